@@ -1,0 +1,36 @@
+// DrawContext: the per-instance draw state. It owns the empty vertex array the attribute-less
+// full-screen triangle needs, knows the host framebuffer of the current frame, and puts the
+// GL state back in order at the end of each frame.
+//
+// Rule at frame end: reset to the defaults a host expects, do not restore what was there.
+// Only the units this context bound are unbound, so a steady frame costs a handful of calls.
+#pragma once
+
+#include <cstdint>
+
+#include "gl/GlApi.h"
+
+namespace fxgl {
+
+struct DrawContext {
+  GLuint vertexArray = 0;
+  GLuint outputFramebuffer = 0;
+  int32_t highestUnit = -1;
+  uint32_t arrayUnitMask = 0;
+  bool blendOn = false;
+
+  bool CreateVertexArray();
+  void ReleaseVertexArray();
+
+  void BeginFrame(GLuint hostFramebuffer);
+  void BindTexture(int32_t unit, GLuint texture, GLenum target);
+  void BindOutput(int32_t width, int32_t height);
+  void DrawFullscreen();
+  void BlendOff();
+  void BlendPremultiplied();
+  void BlendAdditive();
+  void BlendScreen();
+  void EndFrame();
+};
+
+}  // namespace fxgl

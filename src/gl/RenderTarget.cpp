@@ -1,0 +1,114 @@
+#include "gl/RenderTarget.h"
+
+#include "gl/GlFunctions.h"
+
+namespace fxgl {
+
+namespace {
+
+struct PixelTransfer {
+  GLenum format;
+  GLenum type;
+};
+
+PixelTransfer TransferFor(GLenum internalFormat) {
+  switch (internalFormat) {
+    case GL_R8: return {GL_RED, GL_UNSIGNED_BYTE};
+    case GL_RG8: return {GL_RG, GL_UNSIGNED_BYTE};
+    case GL_R16F:
+    case GL_R32F: return {GL_RED, GL_FLOAT};
+    case GL_RG16F:
+    case GL_RG32F: return {GL_RG, GL_FLOAT};
+    case GL_RGBA16F:
+    case GL_RGBA32F: return {GL_RGBA, GL_FLOAT};
+    default: return {GL_RGBA, GL_UNSIGNED_BYTE};
+  }
+}
+
+}  // namespace
+
+bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter,
+                   GLenum wrap, const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps) {
+  GLint savedUnit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &savedUnit);
+  if (savedUnit == 0) savedUnit = GL_TEXTURE0;
+  gl.glActiveTexture(GL_TEXTURE0);
+  GLint savedTexture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture);
+
+  glGenTextures(1, &texture.name);
+  glBindTexture(GL_TEXTURE_2D, texture.name);
+  if (pixels == nullptr) {
+    const PixelTransfer t = TransferFor(internalFormat);
+    pixelFormat = t.format;
+    pixelType = t.type;
+  }
+  GLint savedAlignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, pixelFormat, pixelType,
+               pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
+  if (mipmaps) {
+    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(savedTexture));
+  gl.glActiveTexture(static_cast<GLenum>(savedUnit));
+
+  texture.width = width;
+  texture.height = height;
+  texture.internalFormat = internalFormat;
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool RenderTarget::Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap) {
+  Release();
+  if (width <= 0 || height <= 0) return false;
+  if (!CreateTexture(color, width, height, internalFormat, filter, wrap, nullptr, 0, 0, false)) {
+    if (color.name != 0) glDeleteTextures(1, &color.name);
+    color = Texture{};
+    return false;
+  }
+  GLint savedFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  gl.glGenFramebuffers(1, &framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.name, 0);
+  if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
+    Release();
+    return false;
+  }
+  const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  gl.glClearBufferfv(GL_COLOR, 0, transparent);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
+  return true;
+}
+
+bool RenderTarget::Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap) {
+  if (framebuffer != 0 && width == color.width && height == color.height && internalFormat == color.internalFormat)
+    return false;
+  Create(width, height, internalFormat, filter, wrap);
+  return true;
+}
+
+void RenderTarget::Release() {
+  if (framebuffer != 0) gl.glDeleteFramebuffers(1, &framebuffer);
+  framebuffer = 0;
+  if (color.name != 0) glDeleteTextures(1, &color.name);
+  color = Texture{};
+}
+
+void BindTarget(const RenderTarget& target) {
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glViewport(0, 0, target.color.width, target.color.height);
+}
+
+}  // namespace fxgl

@@ -1,0 +1,40 @@
+// Texture and RenderTarget: plain records of GL names with an explicit Release. Creation
+// restores every binding it had to change, so a target can be (re)made in the middle of a
+// pass without disturbing it.
+#pragma once
+
+#include <cstdint>
+
+#include "gl/GlApi.h"
+
+namespace fxgl {
+
+struct Texture {
+  GLuint name = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  GLenum internalFormat = 0;
+};
+
+// Specifies level 0 with glTexImage2D (mutable storage, so a mip chain can follow later).
+// With null pixels the pixel format and type come from the internal format. True when GL
+// reported no error (a pending error counts too); the record keeps the name either way.
+bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter,
+                   GLenum wrap, const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps);
+
+struct RenderTarget {
+  GLuint framebuffer = 0;
+  Texture color;
+
+  // A complete framebuffer cleared to transparent black, or an empty record and false.
+  bool Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
+  // True when it (re)made the target; false (and no GL call) when size and format match.
+  // Filter and wrap are not compared.
+  bool Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
+  void Release();
+};
+
+// Binds the target's framebuffer and sets the viewport to its size.
+void BindTarget(const RenderTarget& target);
+
+}  // namespace fxgl

@@ -1,0 +1,1 @@
+// shared host-level test helpers live here

@@ -1,0 +1,23 @@
+#include "support/gl/GlTest.h"
+
+#include "gl/GlFunctions.h"
+
+namespace testsupport {
+
+void GlTest::SetUp() {
+  ASSERT_TRUE(context_.Create(4, 1)) << "no OpenGL 4.1 core context: " << context_.Error();
+  // Each test process loads the table afresh on its own context.
+  fxgl::ResetGlLoaderForTesting(fxgl::PlatformGlLookups());
+  ASSERT_TRUE(fxgl::LoadGlFunctions()) << "GL entry points missing on this context";
+}
+
+void GlTest::TearDown() { context_.Destroy(); }
+
+unsigned DrainGlErrors() {
+  unsigned first = GL_NO_ERROR;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+    if (first == GL_NO_ERROR) first = e;
+  return first;
+}
+
+}  // namespace testsupport
