@@ -12,74 +12,74 @@
 namespace fxgl {
 
 // X(type suffix, name) for every entry, in resolution order.
-#define FXGL_FUNCTION_LIST(X)                                                                   \
-  X(ACTIVETEXTURE, glActiveTexture)                                                             \
-  X(BLENDEQUATION, glBlendEquation)                                                             \
-  X(BLENDEQUATIONSEPARATE, glBlendEquationSeparate)                                             \
-  X(BLENDFUNCSEPARATE, glBlendFuncSeparate)                                                     \
-  X(BLENDCOLOR, glBlendColor)                                                                   \
-  X(TEXIMAGE3D, glTexImage3D)                                                                   \
-  X(TEXSUBIMAGE3D, glTexSubImage3D)                                                             \
-  X(GENBUFFERS, glGenBuffers)                                                                   \
-  X(DELETEBUFFERS, glDeleteBuffers)                                                             \
-  X(BINDBUFFER, glBindBuffer)                                                                   \
-  X(BUFFERDATA, glBufferData)                                                                   \
-  X(BUFFERSUBDATA, glBufferSubData)                                                             \
-  X(MAPBUFFERRANGE, glMapBufferRange)                                                           \
-  X(UNMAPBUFFER, glUnmapBuffer)                                                                 \
-  X(CREATESHADER, glCreateShader)                                                               \
-  X(SHADERSOURCE, glShaderSource)                                                               \
-  X(COMPILESHADER, glCompileShader)                                                             \
-  X(GETSHADERIV, glGetShaderiv)                                                                 \
-  X(GETSHADERINFOLOG, glGetShaderInfoLog)                                                       \
-  X(DELETESHADER, glDeleteShader)                                                               \
-  X(CREATEPROGRAM, glCreateProgram)                                                             \
-  X(ATTACHSHADER, glAttachShader)                                                               \
-  X(DETACHSHADER, glDetachShader)                                                               \
-  X(LINKPROGRAM, glLinkProgram)                                                                 \
-  X(GETPROGRAMIV, glGetProgramiv)                                                               \
-  X(GETPROGRAMINFOLOG, glGetProgramInfoLog)                                                     \
-  X(DELETEPROGRAM, glDeleteProgram)                                                             \
-  X(USEPROGRAM, glUseProgram)                                                                   \
-  X(GETUNIFORMLOCATION, glGetUniformLocation)                                                   \
-  X(GETATTRIBLOCATION, glGetAttribLocation)                                                     \
-  X(BINDATTRIBLOCATION, glBindAttribLocation)                                                   \
-  X(BINDFRAGDATALOCATION, glBindFragDataLocation)                                               \
-  X(UNIFORM1F, glUniform1f)                                                                     \
-  X(UNIFORM2F, glUniform2f)                                                                     \
-  X(UNIFORM3F, glUniform3f)                                                                     \
-  X(UNIFORM4F, glUniform4f)                                                                     \
-  X(UNIFORM1I, glUniform1i)                                                                     \
-  X(UNIFORM2I, glUniform2i)                                                                     \
-  X(UNIFORM1FV, glUniform1fv)                                                                   \
-  X(UNIFORM2FV, glUniform2fv)                                                                   \
-  X(UNIFORM3FV, glUniform3fv)                                                                   \
-  X(UNIFORM4FV, glUniform4fv)                                                                   \
-  X(UNIFORM1IV, glUniform1iv)                                                                   \
-  X(UNIFORMMATRIX3FV, glUniformMatrix3fv)                                                       \
-  X(UNIFORMMATRIX4FV, glUniformMatrix4fv)                                                       \
-  X(GENVERTEXARRAYS, glGenVertexArrays)                                                         \
-  X(DELETEVERTEXARRAYS, glDeleteVertexArrays)                                                   \
-  X(BINDVERTEXARRAY, glBindVertexArray)                                                         \
-  X(ENABLEVERTEXATTRIBARRAY, glEnableVertexAttribArray)                                         \
-  X(DISABLEVERTEXATTRIBARRAY, glDisableVertexAttribArray)                                       \
-  X(VERTEXATTRIBPOINTER, glVertexAttribPointer)                                                 \
-  X(VERTEXATTRIBDIVISOR, glVertexAttribDivisor)                                                 \
-  X(DRAWARRAYSINSTANCED, glDrawArraysInstanced)                                                 \
-  X(DRAWELEMENTSINSTANCED, glDrawElementsInstanced)                                             \
-  X(GENFRAMEBUFFERS, glGenFramebuffers)                                                         \
-  X(DELETEFRAMEBUFFERS, glDeleteFramebuffers)                                                   \
-  X(BINDFRAMEBUFFER, glBindFramebuffer)                                                         \
-  X(FRAMEBUFFERTEXTURE2D, glFramebufferTexture2D)                                               \
-  X(FRAMEBUFFERTEXTURELAYER, glFramebufferTextureLayer)                                         \
-  X(CHECKFRAMEBUFFERSTATUS, glCheckFramebufferStatus)                                           \
-  X(BLITFRAMEBUFFER, glBlitFramebuffer)                                                         \
-  X(DRAWBUFFERS, glDrawBuffers)                                                                 \
-  X(GENERATEMIPMAP, glGenerateMipmap)                                                           \
-  X(CLEARBUFFERFV, glClearBufferfv)                                                             \
-  X(FENCESYNC, glFenceSync)                                                                     \
-  X(CLIENTWAITSYNC, glClientWaitSync)                                                           \
-  X(DELETESYNC, glDeleteSync)                                                                   \
+#define FXGL_FUNCTION_LIST(X)                             \
+  X(ACTIVETEXTURE, glActiveTexture)                       \
+  X(BLENDEQUATION, glBlendEquation)                       \
+  X(BLENDEQUATIONSEPARATE, glBlendEquationSeparate)       \
+  X(BLENDFUNCSEPARATE, glBlendFuncSeparate)               \
+  X(BLENDCOLOR, glBlendColor)                             \
+  X(TEXIMAGE3D, glTexImage3D)                             \
+  X(TEXSUBIMAGE3D, glTexSubImage3D)                       \
+  X(GENBUFFERS, glGenBuffers)                             \
+  X(DELETEBUFFERS, glDeleteBuffers)                       \
+  X(BINDBUFFER, glBindBuffer)                             \
+  X(BUFFERDATA, glBufferData)                             \
+  X(BUFFERSUBDATA, glBufferSubData)                       \
+  X(MAPBUFFERRANGE, glMapBufferRange)                     \
+  X(UNMAPBUFFER, glUnmapBuffer)                           \
+  X(CREATESHADER, glCreateShader)                         \
+  X(SHADERSOURCE, glShaderSource)                         \
+  X(COMPILESHADER, glCompileShader)                       \
+  X(GETSHADERIV, glGetShaderiv)                           \
+  X(GETSHADERINFOLOG, glGetShaderInfoLog)                 \
+  X(DELETESHADER, glDeleteShader)                         \
+  X(CREATEPROGRAM, glCreateProgram)                       \
+  X(ATTACHSHADER, glAttachShader)                         \
+  X(DETACHSHADER, glDetachShader)                         \
+  X(LINKPROGRAM, glLinkProgram)                           \
+  X(GETPROGRAMIV, glGetProgramiv)                         \
+  X(GETPROGRAMINFOLOG, glGetProgramInfoLog)               \
+  X(DELETEPROGRAM, glDeleteProgram)                       \
+  X(USEPROGRAM, glUseProgram)                             \
+  X(GETUNIFORMLOCATION, glGetUniformLocation)             \
+  X(GETATTRIBLOCATION, glGetAttribLocation)               \
+  X(BINDATTRIBLOCATION, glBindAttribLocation)             \
+  X(BINDFRAGDATALOCATION, glBindFragDataLocation)         \
+  X(UNIFORM1F, glUniform1f)                               \
+  X(UNIFORM2F, glUniform2f)                               \
+  X(UNIFORM3F, glUniform3f)                               \
+  X(UNIFORM4F, glUniform4f)                               \
+  X(UNIFORM1I, glUniform1i)                               \
+  X(UNIFORM2I, glUniform2i)                               \
+  X(UNIFORM1FV, glUniform1fv)                             \
+  X(UNIFORM2FV, glUniform2fv)                             \
+  X(UNIFORM3FV, glUniform3fv)                             \
+  X(UNIFORM4FV, glUniform4fv)                             \
+  X(UNIFORM1IV, glUniform1iv)                             \
+  X(UNIFORMMATRIX3FV, glUniformMatrix3fv)                 \
+  X(UNIFORMMATRIX4FV, glUniformMatrix4fv)                 \
+  X(GENVERTEXARRAYS, glGenVertexArrays)                   \
+  X(DELETEVERTEXARRAYS, glDeleteVertexArrays)             \
+  X(BINDVERTEXARRAY, glBindVertexArray)                   \
+  X(ENABLEVERTEXATTRIBARRAY, glEnableVertexAttribArray)   \
+  X(DISABLEVERTEXATTRIBARRAY, glDisableVertexAttribArray) \
+  X(VERTEXATTRIBPOINTER, glVertexAttribPointer)           \
+  X(VERTEXATTRIBDIVISOR, glVertexAttribDivisor)           \
+  X(DRAWARRAYSINSTANCED, glDrawArraysInstanced)           \
+  X(DRAWELEMENTSINSTANCED, glDrawElementsInstanced)       \
+  X(GENFRAMEBUFFERS, glGenFramebuffers)                   \
+  X(DELETEFRAMEBUFFERS, glDeleteFramebuffers)             \
+  X(BINDFRAMEBUFFER, glBindFramebuffer)                   \
+  X(FRAMEBUFFERTEXTURE2D, glFramebufferTexture2D)         \
+  X(FRAMEBUFFERTEXTURELAYER, glFramebufferTextureLayer)   \
+  X(CHECKFRAMEBUFFERSTATUS, glCheckFramebufferStatus)     \
+  X(BLITFRAMEBUFFER, glBlitFramebuffer)                   \
+  X(DRAWBUFFERS, glDrawBuffers)                           \
+  X(GENERATEMIPMAP, glGenerateMipmap)                     \
+  X(CLEARBUFFERFV, glClearBufferfv)                       \
+  X(FENCESYNC, glFenceSync)                               \
+  X(CLIENTWAITSYNC, glClientWaitSync)                     \
+  X(DELETESYNC, glDeleteSync)                             \
   X(GETSTRINGI, glGetStringi)
 
 struct GlFunctions {
@@ -110,8 +110,8 @@ GlLoadState GetGlLoadState();
 
 // The two platform lookups, replaceable so that tests can count calls and simulate answers.
 struct GlLookups {
-  void* (*contextLookup)(const char* name) = nullptr;  // wglGetProcAddress or equivalent
-  void* (*openSystemLibrary)() = nullptr;               // LoadLibraryA("opengl32.dll") or dlopen
+  void* (*contextLookup)(const char* name) = nullptr;                 // wglGetProcAddress or equivalent
+  void* (*openSystemLibrary)() = nullptr;                             // LoadLibraryA("opengl32.dll") or dlopen
   void* (*libraryLookup)(void* library, const char* name) = nullptr;  // GetProcAddress / dlsym
 };
 

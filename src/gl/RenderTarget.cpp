@@ -27,8 +27,8 @@ PixelTransfer TransferFor(GLenum internalFormat) {
 
 }  // namespace
 
-bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter,
-                   GLenum wrap, const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps) {
+bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
+                   const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps) {
   GLint savedUnit = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &savedUnit);
   if (savedUnit == 0) savedUnit = GL_TEXTURE0;
@@ -46,8 +46,7 @@ bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum inter
   GLint savedAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, pixelFormat, pixelType,
-               pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, pixelFormat, pixelType, pixels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
   if (mipmaps) {
     gl.glGenerateMipmap(GL_TEXTURE_2D);

@@ -19,8 +19,8 @@ struct Texture {
 // Specifies level 0 with glTexImage2D (mutable storage, so a mip chain can follow later).
 // With null pixels the pixel format and type come from the internal format. True when GL
 // reported no error (a pending error counts too); the record keeps the name either way.
-bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter,
-                   GLenum wrap, const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps);
+bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
+                   const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps);
 
 struct RenderTarget {
   GLuint framebuffer = 0;
