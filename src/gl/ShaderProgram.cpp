@@ -27,9 +27,9 @@ void ExpandFirst(std::string& text, const char* marker, const char* library) {
 const char* const FullscreenVertexSource =
     "#version 410 core\n"
     "out vec2 vUV;\n"
-    "void main() {\n"
-    "  vec2 p = vec2(float((gl_VertexID << 1) & 2),\n"
-    "                float(gl_VertexID & 2));\n"
+    "void main()\n"
+    "{\n"
+    "  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
     "  vUV = p;\n"
     "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
     "}\n";
