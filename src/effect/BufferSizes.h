@@ -1,0 +1,42 @@
+// Buffer sizes and per-frame feed values of the frame pipeline: pure functions, so the rules
+// are tested without GL and the pipeline stays a thin shell around them.
+#pragma once
+
+#include <cstdint>
+
+namespace tide {
+
+struct Size2 {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const Size2& o) const { return width == o.width && height == o.height; }
+};
+
+// "Quality" option indices.
+constexpr int kQualityAuto = 0;
+constexpr int kQualityLow = 1;
+constexpr int kQualityHigh = 2;
+
+// Matte and wake buffers: the long side limited, never enlarged, at least 16 a side.
+Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, int quality);
+
+// Field buffer: scaled down to a pixel budget, never enlarged, at least 16 a side.
+Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, int quality);
+
+// Radius of the soft envelope around the body, in simulation texels.
+float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);
+
+// Mip levels of the tight (0.45 r) and wide (r) envelope reads; never negative.
+struct EnvelopeLods {
+  float tight = 0.0f;
+  float wide = 0.0f;
+};
+EnvelopeLods EnvelopeLodsFor(float radius);
+
+// Fraction of last frame's water that survives a frame of `dt` seconds.
+float WakeDecay(float trail, float dt);
+
+// The wake's advection step: the frame's step, at most 0.05 s.
+float WakeStep(float dt);
+
+}  // namespace tide

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effect/BufferSizes.h"
+
+namespace {
+
+using tide::Size2;
+
+struct SizeCase {
+  int32_t w, h;
+  int quality;
+  Size2 simulation;
+  Size2 field;
+};
+
+TEST(BufferSizes, SimulationAndFieldSizesFollowTheLimitsAndBudgets) {
+  const SizeCase cases[] = {
+      {1920, 1080, tide::kQualityAuto, {960, 540}, {1920, 1080}},   // exactly the budget
+      {1920, 1080, tide::kQualityHigh, {1280, 720}, {1920, 1080}},  // under the high budget
+      {1920, 1080, tide::kQualityLow, {480, 270}, {1280, 720}},
+      {3840, 2160, tide::kQualityAuto, {960, 540}, {1920, 1080}},  // field scale 0.5
+      {3840, 2160, tide::kQualityHigh, {1280, 720}, {2560, 1440}},
+      {1366, 768, tide::kQualityAuto, {960, 540}, {1366, 768}},  // 539.7 rounds to 540
+      {640, 480, tide::kQualityHigh, {640, 480}, {640, 480}},    // never enlarged
+      {100, 4000, tide::kQualityAuto, {24, 960}, {100, 4000}},   // tall: 400000 px, under budget
+      {10, 5, tide::kQualityAuto, {16, 16}, {16, 16}},           // the 16 minimum
+      {1920, 1080, 7, {960, 540}, {1920, 1080}},                 // unknown quality acts as Auto
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " quality " << c.quality);
+    const Size2 sim = tide::SimulationSize(c.w, c.h, c.quality);
+    const Size2 field = tide::FieldSize(c.w, c.h, c.quality);
+    EXPECT_EQ(sim.width, c.simulation.width);
+    EXPECT_EQ(sim.height, c.simulation.height);
+    EXPECT_EQ(field.width, c.field.width);
+    EXPECT_EQ(field.height, c.field.height);
+  }
+}
+
+TEST(BufferSizes, EnvelopeRadiusAndLevels) {
+  // "Spread" 0.7, no splash, 540 lines: r = (0.02 + 0.112) * 540.
+  const float r = tide::EnvelopeRadius(0.7f, 0.0f, 540);
+  EXPECT_NEAR(r, 71.28f, 1e-3f);
+  const tide::EnvelopeLods lods = tide::EnvelopeLodsFor(r);
+  EXPECT_NEAR(lods.tight, std::log2(0.45f * 71.28f), 1e-4f);
+  EXPECT_NEAR(lods.tight, 5.003f, 1e-3f);
+  EXPECT_NEAR(lods.wide, 6.155f, 1e-3f);
+
+  // Tiny envelope: both logarithms would be negative and are fed as 0.
+  EXPECT_NEAR(tide::EnvelopeRadius(0.0f, 0.0f, 16), 0.32f, 1e-6f);
+  const tide::EnvelopeLods none = tide::EnvelopeLodsFor(0.32f);
+  EXPECT_EQ(none.tight, 0.0f);
+  EXPECT_EQ(none.wide, 0.0f);
+
+  // From x = 1 on the radius stays at 0.18 h; the splash term of x is 0.3 b.
+  EXPECT_NEAR(tide::EnvelopeRadius(1.0f, 0.0f, 540), 0.18f * 540.0f, 1e-3f);
+  EXPECT_NEAR(tide::EnvelopeRadius(1.0f, 1.0f, 540), 0.18f * 540.0f, 1e-3f);
+  EXPECT_NEAR(tide::EnvelopeRadius(0.5f, 1.0f, 100), (0.02f + 0.16f * 0.8f) * 100.0f, 1e-3f);
+}
+
+TEST(BufferSizes, DecayDependsOnTheUnclampedStepAndTheWakeStepIsCapped) {
+  struct DecayCase {
+    float trail, dt, decay;
+  };
+  const DecayCase cases[] = {
+      {0.7f, 1.0f / 60.0f, 0.9665f},
+      {0.7f, 1.0f / 30.0f, 0.9665f * 0.9665f},
+      {0.7f, 0.001f, std::pow(0.9665f, 0.25f)},  // exponent floor 0.25
+      {0.0f, 1.0f / 60.0f, 0.9f},
+      {1.0f, 1.0f / 60.0f, 0.995f},
+      {0.7f, 0.1f, std::pow(0.9665f, 6.0f)},  // not limited like the advection step
+  };
+  for (const DecayCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "trail " << c.trail << " dt " << c.dt);
+    EXPECT_NEAR(tide::WakeDecay(c.trail, c.dt), c.decay, 2e-6f);
+  }
+  EXPECT_EQ(tide::WakeStep(0.1f), 0.05f);
+  EXPECT_EQ(tide::WakeStep(0.05f), 0.05f);
+  EXPECT_EQ(tide::WakeStep(1.0f / 60.0f), 1.0f / 60.0f);
+  EXPECT_EQ(tide::WakeStep(0.0f), 0.0f);
+}
+
+}  // namespace
