@@ -1,2 +1,142 @@
+#version 410 core
+//#include common
+in vec2 vUV;
+out vec4 fragColor;
 
-// placeholder
+uniform sampler2D uIn;
+uniform sampler2D uField;
+uniform vec2 uMaxUV;
+uniform float uAspect;
+uniform float uTime;
+uniform int uMatte;
+uniform float uThr;
+uniform float uSoft;
+uniform float uFront;
+uniform float uRefr;
+uniform float uShine;
+uniform vec3 uTint;
+uniform vec3 uRimCol;
+uniform float uOpac;
+uniform float uMetal;
+uniform int uBg;
+uniform float uGrade;
+uniform vec3 uGradeLo;
+uniform vec3 uGradeHi;
+uniform float uSpot;
+uniform float uMix;
+
+// Base level always: the refracted read sits inside the coverage branch, where implicit
+// derivatives are undefined.
+vec4 src(vec2 uv) { return textureLod(uIn, clamp(uv, 0.0, 1.0) * uMaxUV, 0.0); }
+
+vec3 stage(vec2 uv) {
+  vec3 c = mix(vec3(0.0, 0.02, 0.07), vec3(0.0, 0.10, 0.28), smoothstep(0.0, 1.0, uv.y));
+  float cx = (uv.x - 0.5) * 3.2 / (0.4 + uv.y);
+  float cone = exp(-(cx * cx)) * smoothstep(0.1, 1.0, uv.y);
+  c += vec3(0.02, 0.50, 0.95) * cone * uSpot;
+  float gx = (uv.x - 0.5) * 2.2;
+  float gy = (uv.y - 0.08) * 8.0;
+  float glow = exp(-(gx * gx) - gy * gy);
+  c += vec3(0.08, 0.60, 0.95) * glow * uSpot * 0.9;
+  return c;
+}
+
+vec3 grade(vec3 c) {
+  float L = luma(c);
+  vec3 g = mix(uGradeLo, uGradeHi, smoothstep(0.0, 0.9, L)) * (0.25 + 1.1 * L);
+  return mix(c, g, uGrade);
+}
+
+void main() {
+  vec2 uv = vUV;
+  vec2 P = vec2(uv.x * uAspect, uv.y);
+
+  vec4 s = src(uv);
+  float m = matteOf(s, uMatte, uThr, uSoft);
+  vec3 pc = despill(unpremul(s).rgb, uMatte);
+
+  vec4 bg = vec4(0.0);
+  if (uBg == 0) {
+    bg = vec4(stage(uv), 1.0);
+  } else if (uBg == 2) {
+    bg = vec4(0.0, 0.0, 0.0, 1.0);
+  } else if (uBg == 3) {
+    bg = s * (1.0 - m);
+    bg = vec4(grade(unpremul(bg).rgb) * bg.a, bg.a);
+  }
+
+  vec4 fd = texture(uField, uv);
+  float F = fd.r;
+  // Taken before the coverage branch: derivatives need the whole quad.
+  float fw = clamp(fwidth(F), 1.0e-4, 0.05);
+  float water = clamp(F / fw + 0.5, 0.0, 1.0);
+
+  vec4 o = bg;
+  if (water > 0.001) {
+    float h = smoothstep(0.0, 0.22, F);
+    float inside = smoothstep(0.0, 0.12, F);
+    vec3 N = vec3(fd.g, fd.b, sqrt(max(0.0, 1.0 - fd.g * fd.g - fd.b * fd.b)));
+    float und = fd.a;
+
+    vec2 ruv = uv + 0.045 * uRefr * N.xy;
+    vec4 rs = src(ruv);
+    float rm = matteOf(rs, uMatte, uThr, uSoft);
+
+    vec3 behind = vec3(0.0);
+    if (uBg == 0) {
+      behind = stage(ruv);
+    } else if (uBg == 3) {
+      behind = grade(unpremul(rs).rgb);
+    }
+    behind = mix(behind, grade(despill(unpremul(rs).rgb, uMatte)), 0.6 * rm);
+
+    vec3 L = normalize(vec3(-0.35, 0.65, 0.68));
+    float c = max(dot(reflect(-L, N), vec3(0.0, 0.0, 1.0)), 0.0);
+    float spec = 3.2 * pow(c, 40.0) + 0.35 * pow(c, 6.0);
+
+    float rimBase = 1.0 - smoothstep(0.0, 0.09, F);
+    float rim = rimBase * rimBase * rimBase;
+    float fres = (1.0 - N.z) * (1.0 - N.z);
+
+    vec3 wc = behind * mix(vec3(1.0), uTint, 0.55) * (0.95 - 0.3 * h);
+
+    vec2 D = normalize(vec2(-0.45, 0.9));
+    float nl = length(N.xy);
+    float tilt = (dot(N.xy, D) / max(nl, 0.05)) * min(1.0, 3.0 * nl);
+    float facet = smoothstep(-0.15, 0.55, tilt);
+    vec3 deep = uTint * uTint * uTint;
+    float tp = max(tilt, 0.0);
+    vec3 glass = mix(0.16 * deep, 1.15 * deep, facet) + 1.2 * uRimCol * (tp * tp * tp);
+    wc = mix(wc, glass, 0.6 * inside);
+
+    vec3 env = 1.6 * stage(clamp(uv + 0.35 * N.xy + vec2(0.0, 0.25), 0.0, 1.0)) + 0.06;
+    env = mix(env, vec3(luma(env)), 0.35);
+    wc = mix(wc, uTint * (0.18 + 0.9 * env) + 0.25 * env, uMetal);
+
+    wc += uRimCol * (0.9 * rim + 2.0 * fres) * uShine;
+    // Thick-glass look: a dark refraction band just inside every rim.
+    wc *= 1.0 - 0.62 * (1.0 - smoothstep(0.0, 0.35, h)) * (1.0 - rim);
+    wc += spec * uShine;
+    float fold = 1.0 - smoothstep(0.0, 0.07, abs(fract(2.6 * und + 0.5) - 0.5));
+    wc += 0.35 * uRimCol * fold * inside * uShine;
+
+    // Rim plus Fresnel asks for up to 1.45 of the coverage; past 1 the layer would take more
+    // from behind than is there (alpha above 1, negative colour), so it stops at full cover.
+    float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, uMetal)), 0.0, 1.0);
+    if (uBg == 1) {
+      wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + uMetal, 0.0, 1.0);
+    }
+    vec3 wcc = clamp(wc, 0.0, 1.0);
+    o = over(vec4(wcc * wa, wa), o);
+
+    float fn = vnoise(3.0 * P + 0.2 * uTime);
+    float front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
+    o = over(vec4(grade(pc) * m, m), o);
+    o = over(vec4(wcc * front * m, front * m), o);
+  } else {
+    o = over(vec4(grade(pc) * m, m), o);
+  }
+
+  o.rgb = min(o.rgb, vec3(o.a));
+  fragColor = mix(s, o, uMix);
+}

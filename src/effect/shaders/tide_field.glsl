@@ -1,2 +1,79 @@
+#version 410 core
+//#include common
+in vec2 vUV;
+out vec4 fragColor;
 
-// placeholder
+uniform sampler2D uW;
+uniform vec2 uRes;
+uniform float uAspect;
+uniform float uTime;
+uniform float uHoles;
+uniform float uDrops;
+uniform float uLace;
+uniform float uDrift;
+
+float waterF(vec2 uv, vec2 P) {
+  float w = texture(uW, uv).r;
+  float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
+  float body = w - (0.14 + 0.22 * uHoles) + n * (0.13 + 0.26 * uHoles);
+  if (uLace <= 0.0) return body;
+
+  vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift);
+  q += 1.3 * vec2(fbm(0.45 * q + 3.1, 2), fbm(0.45 * q + 7.7, 2));
+  float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
+  // Small openings next to the body, wider tears where the wake thins out.
+  float opening = (1.0 - smoothstep(0.05, 0.95, w)) * (0.45 + 0.55 * uHoles) + 0.32 * uHoles;
+  float net = 0.35 * (cell + 0.55 - 0.75 * opening);
+  return min(body, mix(body, net, uLace));
+}
+
+float bumpAt(vec2 P) {
+  vec2 wq = 6.5 * P + vec2(-0.18 * uTime, 0.12 * uTime);
+  vec2 warp = vec2(fbm(0.45 * wq + 3.1, 2), fbm(0.45 * wq + 8.3, 2));
+  float sw = fbm(wq + 1.4 * warp, 2);
+  float rd = 1.0 - abs(fbm(15.0 * P + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2));
+  return 0.30 * sw + 0.12 * rd;
+}
+
+void main() {
+  vec2 uv = vUV;
+  vec2 P = vec2(uv.x * uAspect, uv.y);
+  float F = waterF(uv, P);
+
+  float W0 = texture(uW, uv).r;
+  if (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {
+    // Cells of 26 pixels of a 1080-line picture keep the droplets' size at any field height.
+    vec2 g = gl_FragCoord.xy / (uRes.y / 1080.0) / 26.0;
+    vec2 ic = floor(g);
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        vec2 c = ic + vec2(float(i), float(j));
+        vec3 r = hash32(c + 17.0);
+        if (r.x > 0.3 * uDrops) continue;
+        vec2 cp = c + 0.5 + 0.35 * vec2(sin(uTime * (0.6 + r.y) + 6.0 * r.z), cos(uTime * (0.5 + r.z) + 6.0 * r.y));
+        float rad = 0.12 + 0.3 * r.y * r.y;
+        float Fd = 0.06 * (rad - length(g - cp));
+        if (Fd > F) F = Fd;
+      }
+    }
+  }
+
+  // Derivatives need every pixel of the quad, so they are taken before any branch.
+  float h = smoothstep(0.0, 0.22, F);
+  vec2 dh = vec2(dFdx(h), dFdy(h));
+
+  vec3 N = vec3(0.0, 0.0, 1.0);
+  float und = 0.5;
+  if (F > -0.12) {
+    float inside = smoothstep(0.0, 0.12, F);
+    float k = uRes.y / 1080.0;
+    float e = 1.5 / uRes.y;
+    float b0 = bumpAt(P);
+    vec2 bg = vec2((bumpAt(P + vec2(e, 0.0)) - b0) / e, (bumpAt(P + vec2(0.0, e)) - b0) / e);
+    und = 1.6 * b0 + 0.5;
+    // k turns the per-pixel slope into a per-picture one, so edges tilt alike at any field size.
+    vec2 grad = 5.0 * k * dh + 0.16 * inside * bg;
+    N = normalize(vec3(-grad.x, -grad.y, 1.0));
+  }
+  fragColor = vec4(F, N.x, N.y, und);
+}

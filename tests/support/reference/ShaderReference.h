@@ -121,7 +121,7 @@ float mix(float a, float b, float t);           // a * (1 - t) + b * t
 float step(float edge, float x);                // x < edge ? 0 : 1
 float smoothstep(float e0, float e1, float x);  // t = clamp((x-e0)/(e1-e0), 0, 1); t*t*(3-2t)
 
-// ---- common (Part 3.3) -----------------------------------------------------------------------
+// ---- common library ---------------------------------------------------------------------------
 
 constexpr float PI = 3.14159265359f;
 
@@ -167,7 +167,7 @@ vec3 screenBlend(vec3 a, vec3 b);
 float matteOf(vec4 pm, int mode, float thr, float soft);
 vec3 despill(vec3 c, int mode);
 
-// ---- snoise (Part 3.4) -----------------------------------------------------------------------
+// ---- snoise library ---------------------------------------------------------------------------
 
 // The single-precision value of 0.142857142857 (slightly above 1/7): with it floor(j * n) and floor(p * n * n) are
 // exact for multiples of 7 and 49; 1/7 or a double value puts grid indices outside 0..6.

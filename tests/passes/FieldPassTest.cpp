@@ -1,0 +1,192 @@
+// tide_field against the CPU model, with the GPU's own lattice hashes fed into the model (see
+// GpuHashes), and the droplet and flat-normal rules checked on the GPU output alone.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "PassFixture.h"
+
+namespace passtest {
+namespace {
+
+using ref::vec2;
+using ref::vec4;
+
+// With the GPU's hashes at the lattice corners the model differs from the GPU by single-
+// precision rounding in about 18 fbm calls on coordinates up to ~100 (observed below 3e-6).
+// Normals divide a difference of bumps by e = 1.5 / height, which scales that rounding by
+// ~height; 1e-4 still separates the errors this guards against (a constant off by 0.01 moves
+// F or N by 1e-3 or more).
+constexpr float kTolerance = 1e-4f;
+
+// Wake falling from 0.9 on the left to 0 three quarters of the way across, rising a little
+// with y: the picture holds deep water, the sheet's edge band and dry wake.
+ref::Image Ramp(int width, int height) {
+  ref::Image wake(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+      wake.at(x, y) = vec4(std::max(0.0f, 0.9f - 1.2f * u + 0.1f * v));
+    }
+  return wake;
+}
+
+ref::FieldUniforms Defaults(int width, int height) {
+  ref::FieldUniforms u;
+  u.res = vec2(static_cast<float>(width), static_cast<float>(height));
+  u.aspect = 1.5f;
+  u.time = 2.7f;
+  u.holes = 0.65f;
+  u.drops = 0.5f;
+  u.lace = 0.8f;
+  u.drift = -0.18f;
+  return u;
+}
+
+class FieldPassTest : public PassTest {
+ protected:
+  std::vector<vec4> DrawField(const ref::Image& wake, const ref::FieldUniforms& u) {
+    PassDraw pass;
+    BuildPass(pass, "tide_field.glsl");
+    fxgl::Texture texture;
+    EXPECT_TRUE(Upload(texture, wake));
+    pass.Bind(0, texture.name);
+    SetUniforms(pass, u);
+    const std::vector<vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
+    Release(texture);
+    pass.Release();
+    return out;
+  }
+
+  // Every texel against the model (fine derivatives, as the test renderer takes them).
+  void ExpectMatchesModel(const ref::Image& wake, const ref::FieldUniforms& u, const std::vector<vec4>& out) {
+    const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
+    ASSERT_EQ(out.size(), static_cast<size_t>(width * height));
+    GpuHashes hashes;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) ref::fieldPass(wake, u, x, y, hashes.Recording());
+    ASSERT_TRUE(hashes.Resolve());
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const vec4 want = ref::fieldPass(wake, u, x, y, hashes.Lookup());
+        const vec4& got = out[y * width + x];
+        for (int k = 0; k < 4; ++k)
+          if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)
+            ADD_FAILURE() << "texel " << x << "," << y << " channel " << k << ": GPU " << got[k] << ", model "
+                          << want[k];
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+};
+
+TEST_F(FieldPassTest, MatchesTheModel) {
+  struct Case {
+    const char* name;
+    float lace, holes, drops;
+  };
+  const Case cases[] = {
+      {"defaults", 0.8f, 0.65f, 0.5f},
+      {"no lace: the noisy threshold alone", 0.0f, 0.65f, 0.5f},
+      {"full lace and holes, dense droplets", 1.0f, 1.0f, 1.0f},
+      {"no holes, no droplets", 0.5f, 0.0f, 0.0f},
+  };
+  constexpr int kW = 24, kH = 16;
+  const ref::Image wake = Ramp(kW, kH);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ref::FieldUniforms u = Defaults(kW, kH);
+    u.lace = c.lace;
+    u.holes = c.holes;
+    u.drops = c.drops;
+    ExpectMatchesModel(wake, u, DrawField(wake, u));
+  }
+}
+
+TEST_F(FieldPassTest, DropletsOnlyInTheirBandWithTheirDensity) {
+  // 72 lines: a droplet cell is 26 * 72 / 1080 = 1.73 pixels, so the picture holds ~40 x 40
+  // cells and both densities leave some empty.
+  constexpr int kW = 60, kH = 40;
+  const ref::Image wake = Ramp(kW, kH);
+  ref::FieldUniforms u = Defaults(kW, kH);
+  u.lace = 0.0f;
+  u.drops = 0.0f;
+  const std::vector<vec4> dry = DrawField(wake, u);
+  ASSERT_EQ(dry.size(), static_cast<size_t>(kW * kH));
+  for (float drops : {0.5f, 1.0f}) {
+    SCOPED_TRACE(drops);
+    u.drops = drops;
+    const std::vector<vec4> wet = DrawField(wake, u);
+    ASSERT_EQ(wet.size(), dry.size());
+    int raised = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const float sheet = dry[y * kW + x].x, F = wet[y * kW + x].x;
+        const float w0 = wake.sample(PixelUv(x, y, kW, kH)).x;
+        const bool inBand = w0 > 0.03f && sheet > -0.25f && sheet < 0.02f;
+        if (F != sheet) {
+          ++raised;
+          EXPECT_TRUE(inBand) << x << "," << y << ": wake " << w0 << ", sheet " << sheet;
+          EXPECT_GT(F, sheet);
+          EXPECT_LE(F, 0.06f * 0.42f + 1e-6f);  // a droplet peaks at 0.06 * its largest radius
+        }
+      }
+    EXPECT_GT(raised, 10);
+    // Which cells hold a droplet (hash below 0.3 * density) and how they move: the model.
+    ExpectMatchesModel(wake, u, wet);
+  }
+}
+
+TEST_F(FieldPassTest, DropletsKeepTheirSizeAtAnyFieldHeight) {
+  // Pixel centres of the 24-line field coincide with every third centre of the 72-line one,
+  // so the same picture positions are compared.
+  const int sizes[2] = {24, 72};
+  std::vector<vec4> wet[2], dry[2];
+  for (int k = 0; k < 2; ++k) {
+    const int n = sizes[k];
+    ref::FieldUniforms u = Defaults(n, n);
+    u.aspect = 1.0f;
+    u.lace = 0.0f;
+    u.drops = 0.0f;
+    dry[k] = DrawField(Ramp(n, n), u);
+    u.drops = 1.0f;
+    wet[k] = DrawField(Ramp(n, n), u);
+    ASSERT_EQ(wet[k].size(), static_cast<size_t>(n * n));
+    ASSERT_EQ(dry[k].size(), wet[k].size());
+  }
+  int droplets = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const size_t coarse = static_cast<size_t>(y * 24 + x), fine = static_cast<size_t>((3 * y + 1) * 72 + 3 * x + 1);
+      // The wakes are the same linear ramp, read exactly except at its clamp to 0, where the
+      // sheet is dry; 1e-4 is rounding of the droplet cell position at the two sizes.
+      EXPECT_NEAR(wet[0][coarse].x, wet[1][fine].x, 1e-4f) << x << "," << y;
+      droplets += wet[0][coarse].x != dry[0][coarse].x;
+    }
+  EXPECT_GT(droplets, 10);
+}
+
+TEST_F(FieldPassTest, FlatWhereTheSheetIsFarOutside) {
+  constexpr int kW = 24, kH = 16;
+  const ref::Image wake = Ramp(kW, kH);
+  const ref::FieldUniforms u = Defaults(kW, kH);
+  const std::vector<vec4> out = DrawField(wake, u);
+  ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
+  int flat = 0, shaped = 0;
+  for (const vec4& t : out) {
+    if (t.x <= -0.12f) {
+      ++flat;
+      EXPECT_EQ(t.y, 0.0f);
+      EXPECT_EQ(t.z, 0.0f);
+      EXPECT_EQ(t.w, 0.5f);
+    } else {
+      // The bumps tilt every normal they touch.
+      shaped += t.y != 0.0f || t.z != 0.0f;
+    }
+  }
+  EXPECT_GT(flat, 0);
+  EXPECT_GT(shaped, 0);
+}
+
+}  // namespace
+}  // namespace passtest

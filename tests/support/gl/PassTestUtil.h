@@ -1,0 +1,75 @@
+// Drawing one effect pass alone on the test context: its fragment source read from the source
+// tree, CPU images uploaded as linear-filtered textures (with an explicit mip chain where the
+// pass reads one), the pass's uniforms set from the CPU model's uniform records, and the
+// result read back from a float target.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gl/RenderTarget.h"
+#include "gl/ShaderProgram.h"
+#include "support/reference/Passes.h"
+
+namespace passtest {
+
+// The text of a file under `directory` (the pass sources live in src/effect/shaders); empty
+// when it cannot be read.
+std::string ReadSource(const std::string& directory, const std::string& fileName);
+
+// RGBA32F (or another float format) texture of the image, GL_LINEAR, clamped to the edge.
+bool Upload(fxgl::Texture& texture, const ref::Image& image, GLenum internalFormat = GL_RGBA32F);
+// The same with every level of the chain uploaded as it is and GL_LINEAR_MIPMAP_LINEAR
+// minification, so the GPU samples exactly the levels the CPU model holds.
+bool UploadWithMips(fxgl::Texture& texture, const ref::MipImage& image, GLenum internalFormat = GL_RGBA32F);
+void Release(fxgl::Texture& texture);
+
+struct PassDraw {
+  fxgl::ShaderProgram program;
+
+  bool Build(const std::string& source, const char* name);
+  // Binds a texture to a unit (GL_TEXTURE_2D); 0 unbinds.
+  void Bind(int unit, GLuint texture);
+  void Set(const char* name, int value);
+  void Set(const char* name, float value);
+  void Set(const char* name, ref::vec2 value);
+  void Set(const char* name, ref::vec3 value);
+  // Draws the full-screen triangle into a fresh width x height target of `format`; the texels
+  // come back rows bottom to top. Empty when the target cannot be made.
+  std::vector<ref::vec4> Draw(int width, int height, GLenum format = GL_RGBA32F);
+  void Release();
+};
+
+// The uniforms of each pass from the CPU model's records (samplers on the units the frame
+// pipeline uses).
+void SetUniforms(PassDraw& pass, const ref::MatteUniforms& u);
+void SetUniforms(PassDraw& pass, const ref::WakeUniforms& u);
+void SetUniforms(PassDraw& pass, const ref::FieldUniforms& u);
+void SetUniforms(PassDraw& pass, const ref::CompositeUniforms& u);
+
+// The GPU's own lattice hashes for the CPU model. The hashes round large intermediates, and
+// the GPU compiler may reorder them (fused multiply-adds, reassociated dot products), which
+// moves a hash by up to about 1e-2 and a noise value by as much; with the GPU's values at the
+// corners the model's remaining error is that of smooth interpolation only. Run the model once
+// with Recording() to collect the corners, Resolve() them on the GPU, then run it again with
+// Lookup(); a corner never recorded falls back to the CPU hash.
+class GpuHashes {
+ public:
+  ref::NoiseHooks Recording();
+  bool Resolve();
+  ref::NoiseHooks Lookup() const;
+  size_t Count() const { return points_.size(); }
+
+ private:
+  using Key = std::pair<uint32_t, uint32_t>;
+  static Key KeyOf(ref::vec2 p);
+  std::map<Key, ref::vec2> points_;
+  std::map<Key, float> hash12_;
+  std::map<Key, ref::vec2> hash22_;
+  std::map<Key, ref::vec3> hash32_;
+};
+
+}  // namespace passtest

@@ -1,0 +1,322 @@
+#include "support/reference/Passes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ref {
+
+// ---- textures --------------------------------------------------------------------------------
+
+Image::Image(int w, int h, vec4 fill)
+    : width(w), height(h), texels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+
+vec4& Image::at(int x, int y) { return texels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+const vec4& Image::at(int x, int y) const { return texels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+
+vec4 Image::fetch(int x, int y) const {
+  return at(std::min(std::max(x, 0), width - 1), std::min(std::max(y, 0), height - 1));
+}
+
+vec4 Image::sample(vec2 uv) const {
+  const float u = uv.x * static_cast<float>(width) - 0.5f;
+  const float v = uv.y * static_cast<float>(height) - 0.5f;
+  const float fu = std::floor(u), fv = std::floor(v);
+  const int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+  const float a = u - fu, b = v - fv;
+  const vec4 bottom = mix(fetch(x0, y0), fetch(x0 + 1, y0), a);
+  const vec4 top = mix(fetch(x0, y0 + 1), fetch(x0 + 1, y0 + 1), a);
+  return mix(bottom, top, b);
+}
+
+MipImage::MipImage(const Image& base) {
+  levels.push_back(base);
+  while (levels.back().width > 1 || levels.back().height > 1) {
+    const Image& up = levels.back();
+    Image down(std::max(1, up.width / 2), std::max(1, up.height / 2));
+    for (int y = 0; y < down.height; ++y)
+      for (int x = 0; x < down.width; ++x)
+        down.at(x, y) = 0.25f * (up.fetch(2 * x, 2 * y) + up.fetch(2 * x + 1, 2 * y) + up.fetch(2 * x, 2 * y + 1) +
+                                 up.fetch(2 * x + 1, 2 * y + 1));
+    levels.push_back(down);
+  }
+}
+
+vec4 MipImage::sampleLod(vec2 uv, float lod) const {
+  // lod <= 0 is magnification (GL_LINEAR on the base level).
+  if (lod <= 0.0f) return levels[0].sample(uv);
+  const int last = static_cast<int>(levels.size()) - 1;
+  const float base = std::floor(lod);
+  const int d1 = std::min(static_cast<int>(base), last);
+  const int d2 = std::min(d1 + 1, last);
+  return mix(levels[d1].sample(uv), levels[d2].sample(uv), lod - base);
+}
+
+// ---- noise through the hooks -----------------------------------------------------------------
+
+namespace {
+
+float Fbm(vec2 p, int octaves, const NoiseHooks& hooks) {
+  if (!hooks.hash22) return fbm(p, octaves);
+  return fbm(p, octaves, [&](vec2 q) { return gnoise(q, hooks.hash22); });
+}
+
+float Vnoise(vec2 p, const NoiseHooks& hooks) { return hooks.hash12 ? vnoise(p, hooks.hash12) : vnoise(p); }
+
+vec3 Hash32(vec2 p, const NoiseHooks& hooks) { return hooks.hash32 ? hooks.hash32(p) : hash32(p); }
+
+// dFdx and dFdy of a per-pixel quantity at pixel (px, py), from its values on the pixel's quad.
+template <typename Fn>
+vec2 QuadDerivatives(int px, int py, Derivatives mode, const Fn& valueAt) {
+  const int x0 = px & ~1, y0 = py & ~1;
+  const int row = mode == Derivatives::Fine ? py : y0;
+  const int column = mode == Derivatives::Fine ? px : x0;
+  return vec2(valueAt(x0 + 1, row) - valueAt(x0, row), valueAt(column, y0 + 1) - valueAt(column, y0));
+}
+
+vec2 PixelUv(int px, int py, int width, int height) {
+  return vec2((static_cast<float>(px) + 0.5f) / static_cast<float>(width),
+              (static_cast<float>(py) + 0.5f) / static_cast<float>(height));
+}
+
+}  // namespace
+
+// ---- tide_matte ------------------------------------------------------------------------------
+
+float matteKey(const Image& in, const MatteUniforms& u, vec2 x) {
+  return matteOf(in.sample(clamp(x, 0.0f, 1.0f) * u.maxUV), u.matte, u.thr, u.soft);
+}
+
+float mattePass(const Image& in, const MatteUniforms& u, vec2 uv) {
+  const vec2 d = 0.35f * u.texel;
+  return 0.25f * (matteKey(in, u, uv + vec2(d.x, d.y)) + matteKey(in, u, uv + vec2(-d.x, d.y)) +
+                  matteKey(in, u, uv + vec2(d.x, -d.y)) + matteKey(in, u, uv - vec2(d.x, d.y)));
+}
+
+// ---- tide_wake -------------------------------------------------------------------------------
+
+float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv) {
+  const vec2 P(uv.x * u.aspect, uv.y);
+  auto M0 = [&](vec2 x) { return in.matte.sampleLod(x, 0.0f).x; };
+  auto W = [&](vec2 x) { return in.prev.sample(x).x; };
+
+  const float m0 = M0(uv);
+  const float e1 = in.matte.sampleLod(uv, u.lod1).x;
+  const float e2 = in.matte.sampleLod(uv, u.lod2).x;
+  const float md = max(m0, max(0.95f * smoothstep(0.02f, 0.45f, e1), 0.8f * smoothstep(0.005f, 0.3f, e2)));
+  const float mb = e2;
+
+  const float r = 2.0f + 10.0f * u.spread;
+  const vec2 ox(r * u.texel.x, 0.0f), oy(0.0f, r * u.texel.y);
+  const vec2 g(M0(uv + ox) - M0(uv - ox), M0(uv + oy) - M0(uv - oy));
+
+  vec2 v = -0.35f * g + vec2(0.0f, 0.12f * u.up) + 0.06f * u.turb * curlS(2.6f * P, 0.35f * u.time);
+  v = v * u.speed;
+  const vec2 s = uv - v * u.dt;
+
+  const vec2 bx(1.5f * u.texel.x, 0.0f), by(0.0f, 1.5f * u.texel.y);
+  float prev = 0.4f * W(s) + 0.15f * (W(s + bx) + W(s - bx) + W(s + by) + W(s - by));
+  prev = prev * (1.0f - u.reset);
+
+  const float mot = abs(m0 - in.mattePrev.sample(uv).x);
+  const float inj = max(md * u.amount, 2.2f * mot * u.amount);
+  float w = max(prev * u.decay, inj);
+  w = w - 0.006f * (1.0f - smoothstep(0.0f, 0.2f, mb));
+  return clamp(w, 0.0f, 1.0f);
+}
+
+// ---- tide_field ------------------------------------------------------------------------------
+
+float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks) {
+  const float w = wake.sample(uv).x;
+  const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
+                  0.5f * Fbm(13.0f * P + vec2(0.2f * u.time, 0.0f), 2, hooks);
+  const float body = w - (0.14f + 0.22f * u.holes) + n * (0.13f + 0.26f * u.holes);
+  if (u.lace <= 0.0f) return body;
+
+  const vec2 q0(8.0f * P.x, 5.5f * P.y + u.time * u.drift);
+  const vec2 q = q0 + 1.3f * vec2(Fbm(0.45f * q0 + 3.1f, 2, hooks), Fbm(0.45f * q0 + 7.7f, 2, hooks));
+  const float cell = Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
+  const float opening = (1.0f - smoothstep(0.05f, 0.95f, w)) * (0.45f + 0.55f * u.holes) + 0.32f * u.holes;
+  const float net = 0.35f * (cell + 0.55f - 0.75f * opening);
+  return min(body, mix(body, net, u.lace));
+}
+
+float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks) {
+  const vec2 wq = 6.5f * P + vec2(-0.18f * u.time, 0.12f * u.time);
+  const vec2 warp(Fbm(0.45f * wq + 3.1f, 2, hooks), Fbm(0.45f * wq + 8.3f, 2, hooks));
+  const float sw = Fbm(wq + 1.4f * warp, 2, hooks);
+  const float rd = 1.0f - abs(Fbm(15.0f * P + 2.2f * warp + vec2(0.3f * u.time, -0.25f * u.time), 2, hooks));
+  return 0.30f * sw + 0.12f * rd;
+}
+
+float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
+  const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
+  const vec2 uv = PixelUv(px, py, width, height);
+  const vec2 P(uv.x * u.aspect, uv.y);
+  float F = waterF(wake, u, uv, P, hooks);
+
+  const float W0 = wake.sample(uv).x;
+  if (u.drops > 0.0f && W0 > 0.03f && F > -0.25f && F < 0.02f) {
+    const vec2 fragCoord(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
+    const vec2 g = fragCoord / (u.res.y / 1080.0f) / 26.0f;
+    const vec2 ic = floor(g);
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        const vec2 c = ic + vec2(static_cast<float>(i), static_cast<float>(j));
+        const vec3 r = Hash32(c + 17.0f, hooks);
+        if (r.x > 0.3f * u.drops) continue;
+        const vec2 cp =
+            c + 0.5f +
+            0.35f * vec2(std::sin(u.time * (0.6f + r.y) + 6.0f * r.z), std::cos(u.time * (0.5f + r.z) + 6.0f * r.y));
+        const float rad = 0.12f + 0.3f * r.y * r.y;
+        const float Fd = 0.06f * (rad - length(g - cp));
+        if (Fd > F) F = Fd;
+      }
+    }
+  }
+  return F;
+}
+
+vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks,
+               Derivatives derivatives) {
+  const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
+  const vec2 uv = PixelUv(px, py, width, height);
+  const vec2 P(uv.x * u.aspect, uv.y);
+  const float F = fieldFill(wake, u, px, py, hooks);
+  const vec2 dh = QuadDerivatives(px, py, derivatives, [&](int x, int y) {
+    return smoothstep(0.0f, 0.22f, x == px && y == py ? F : fieldFill(wake, u, x, y, hooks));
+  });
+
+  vec3 N(0.0f, 0.0f, 1.0f);
+  float und = 0.5f;
+  if (F > -0.12f) {
+    const float inside = smoothstep(0.0f, 0.12f, F);
+    const float k = u.res.y / 1080.0f;
+    const float e = 1.5f / u.res.y;
+    const float b0 = bumpAt(u, P, hooks);
+    const vec2 bg((bumpAt(u, P + vec2(e, 0.0f), hooks) - b0) / e, (bumpAt(u, P + vec2(0.0f, e), hooks) - b0) / e);
+    und = 1.6f * b0 + 0.5f;
+    const vec2 grad = 5.0f * k * dh + 0.16f * inside * bg;
+    N = normalize(vec3(-grad.x, -grad.y, 1.0f));
+  }
+  return vec4(F, N.x, N.y, und);
+}
+
+// ---- tide_comp -------------------------------------------------------------------------------
+
+vec3 stage(const CompositeUniforms& u, vec2 uv) {
+  vec3 c = mix(vec3(0.0f, 0.02f, 0.07f), vec3(0.0f, 0.10f, 0.28f), smoothstep(0.0f, 1.0f, uv.y));
+  const float cx = (uv.x - 0.5f) * 3.2f / (0.4f + uv.y);
+  const float cone = std::exp(-(cx * cx)) * smoothstep(0.1f, 1.0f, uv.y);
+  c = c + vec3(0.02f, 0.50f, 0.95f) * cone * u.spot;
+  const float gx = (uv.x - 0.5f) * 2.2f, gy = (uv.y - 0.08f) * 8.0f;
+  const float glow = std::exp(-(gx * gx) - gy * gy);
+  c = c + vec3(0.08f, 0.60f, 0.95f) * glow * u.spot * 0.9f;
+  return c;
+}
+
+vec3 grade(const CompositeUniforms& u, vec3 c) {
+  const float L = luma(c);
+  const vec3 g = mix(u.gradeLo, u.gradeHi, smoothstep(0.0f, 0.9f, L)) * (0.25f + 1.1f * L);
+  return mix(c, g, u.grade);
+}
+
+vec4 compositePass(const Image& in, const Image& field, const CompositeUniforms& u, int px, int py, int width,
+                   int height, const NoiseHooks& hooks, Derivatives derivatives) {
+  auto src = [&](vec2 x) { return in.sample(clamp(x, 0.0f, 1.0f) * u.maxUV); };
+
+  const vec2 uv = PixelUv(px, py, width, height);
+  const vec2 P(uv.x * u.aspect, uv.y);
+  const vec4 s = src(uv);
+  const float m = matteOf(s, u.matte, u.thr, u.soft);
+  const vec3 pc = despill(unpremul(s).rgb(), u.matte);
+
+  vec4 bg(0.0f);
+  if (u.bg == 0) {
+    bg = vec4(stage(u, uv), 1.0f);
+  } else if (u.bg == 2) {
+    bg = vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  } else if (u.bg == 3) {
+    bg = s * (1.0f - m);
+    bg = vec4(grade(u, unpremul(bg).rgb()) * bg.w, bg.w);
+  }
+
+  const vec4 fd = field.sample(uv);
+  const float F = fd.x;
+  const vec2 dF = QuadDerivatives(px, py, derivatives, [&](int x, int y) {
+    return x == px && y == py ? F : field.sample(PixelUv(x, y, width, height)).x;
+  });
+  const float fw = clamp(abs(dF.x) + abs(dF.y), 1e-4f, 0.05f);
+  const float water = clamp(F / fw + 0.5f, 0.0f, 1.0f);
+
+  vec4 o = bg;
+  if (water > 0.001f) {
+    const float h = smoothstep(0.0f, 0.22f, F);
+    const float inside = smoothstep(0.0f, 0.12f, F);
+    const vec3 N(fd.y, fd.z, sqrt(max(0.0f, 1.0f - fd.y * fd.y - fd.z * fd.z)));
+    const float und = fd.w;
+
+    const vec2 ruv = uv + 0.045f * u.refr * N.xy();
+    const vec4 rs = src(ruv);
+    const float rm = matteOf(rs, u.matte, u.thr, u.soft);
+
+    vec3 behind(0.0f);
+    if (u.bg == 0) {
+      behind = stage(u, ruv);
+    } else if (u.bg == 3) {
+      behind = grade(u, unpremul(rs).rgb());
+    }
+    behind = mix(behind, grade(u, despill(unpremul(rs).rgb(), u.matte)), 0.6f * rm);
+
+    const vec3 L = normalize(vec3(-0.35f, 0.65f, 0.68f));
+    const vec3 I = -L;
+    const vec3 R = I - 2.0f * dot(N, I) * N;
+    const float c = max(R.z, 0.0f);
+    const float spec = 3.2f * std::pow(c, 40.0f) + 0.35f * std::pow(c, 6.0f);
+
+    const float rimBase = 1.0f - smoothstep(0.0f, 0.09f, F);
+    const float rim = rimBase * rimBase * rimBase;
+    const float fres = (1.0f - N.z) * (1.0f - N.z);
+
+    vec3 wc = behind * mix(vec3(1.0f), u.tint, 0.55f) * (0.95f - 0.3f * h);
+
+    const vec2 D = normalize(vec2(-0.45f, 0.9f));
+    const float nl = length(N.xy());
+    const float tilt = (dot(N.xy(), D) / max(nl, 0.05f)) * min(1.0f, 3.0f * nl);
+    const float facet = smoothstep(-0.15f, 0.55f, tilt);
+    const vec3 deep = u.tint * u.tint * u.tint;
+    const float tp = max(tilt, 0.0f);
+    const vec3 glass = mix(0.16f * deep, 1.15f * deep, facet) + 1.2f * u.rimCol * (tp * tp * tp);
+    wc = mix(wc, glass, 0.6f * inside);
+
+    vec3 env = 1.6f * stage(u, clamp(uv + 0.35f * N.xy() + vec2(0.0f, 0.25f), 0.0f, 1.0f)) + 0.06f;
+    env = mix(env, vec3(luma(env)), 0.35f);
+    wc = mix(wc, u.tint * (0.18f + 0.9f * env) + 0.25f * env, u.metal);
+
+    wc = wc + u.rimCol * (0.9f * rim + 2.0f * fres) * u.shine;
+    wc = wc * (1.0f - 0.62f * (1.0f - smoothstep(0.0f, 0.35f, h)) * (1.0f - rim));
+    wc = wc + spec * u.shine;
+    const float fold = 1.0f - smoothstep(0.0f, 0.07f, abs(fract(2.6f * und + 0.5f) - 0.5f));
+    wc = wc + 0.35f * u.rimCol * fold * inside * u.shine;
+
+    float wa = clamp(water * mix(0.55f + 0.45f * (rim + fres), 1.0f, max(u.opac, u.metal)), 0.0f, 1.0f);
+    if (u.bg == 1) {
+      wa = water * clamp(0.18f + 0.9f * rim + 1.5f * fres + spec + 0.6f * u.opac + u.metal, 0.0f, 1.0f);
+    }
+    const vec3 wcc = clamp(wc, 0.0f, 1.0f);
+    o = over(vec4(wcc * wa, wa), o);
+
+    const float fn = Vnoise(3.0f * P + 0.2f * u.time, hooks);
+    const float front =
+        clamp(water * smoothstep(1.0f - u.front, 1.15f - u.front, fn) * (0.4f + 0.6f * rim + fres), 0.0f, 1.0f);
+    o = over(vec4(grade(u, pc) * m, m), o);
+    o = over(vec4(wcc * front * m, front * m), o);
+  } else {
+    o = over(vec4(grade(u, pc) * m, m), o);
+  }
+
+  o = vec4(min(o.x, o.w), min(o.y, o.w), min(o.z, o.w), o.w);
+  return mix(s, o, u.mix);
+}
+
+}  // namespace ref

@@ -1,0 +1,146 @@
+// CPU model of the four effect passes (tide_matte, tide_wake, tide_field, tide_comp), one
+// output pixel at a time, from CPU images of their input textures and their uniforms. Built on
+// the library model of ShaderReference.h, in the same plain single-precision arithmetic.
+//
+// Screen-space derivatives: the GPU takes them on 2x2 pixel quads. The model evaluates the
+// whole quad of the requested pixel and differences it the way the caller asks (fine: within
+// the pixel's own row or column; coarse: the quad's bottom row and left column for all four).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "support/reference/ShaderReference.h"
+
+namespace ref {
+
+// ---- textures --------------------------------------------------------------------------------
+
+// A 2D texture as the passes sample it: RGBA texels, row 0 at the bottom (GL order), linear
+// filtering, clamp-to-edge wrap.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<vec4> texels;
+
+  Image() = default;
+  Image(int w, int h, vec4 fill = vec4(0.0f));
+  vec4& at(int x, int y);
+  const vec4& at(int x, int y) const;
+  vec4 fetch(int x, int y) const;  // clamped to the edge
+  vec4 sample(vec2 uv) const;      // bilinear
+};
+
+// An image with its 2x2 box-filtered mip chain down to 1x1 (each level max(1, size/2)),
+// sampled as GL_LINEAR_MIPMAP_LINEAR minification with GL_LINEAR magnification.
+struct MipImage {
+  std::vector<Image> levels;
+
+  explicit MipImage(const Image& base);
+  vec4 sampleLod(vec2 uv, float lod) const;
+};
+
+// The lattice hashes the noise of the passes goes through. Empty members use the CPU hashes;
+// a test can put the GPU's own hash values in their place.
+struct NoiseHooks {
+  Hash12Fn hash12;                   // vnoise (front water)
+  Hash22Fn hash22;                   // gnoise, so every fbm (field)
+  std::function<vec3(vec2)> hash32;  // droplet cells (field)
+};
+
+enum class Derivatives { Fine, Coarse };
+
+// ---- tide_matte ------------------------------------------------------------------------------
+
+struct MatteUniforms {
+  vec2 maxUV{1.0f, 1.0f};
+  vec2 texel{1.0f / 16.0f, 1.0f / 16.0f};
+  int matte = 0;
+  float thr = 0.35f;
+  float soft = 0.08f;
+};
+
+// The keyed sample K(x): the input read at clamp(x, 0, 1) * maxUV, keyed.
+float matteKey(const Image& in, const MatteUniforms& u, vec2 x);
+float mattePass(const Image& in, const MatteUniforms& u, vec2 uv);
+
+// ---- tide_wake -------------------------------------------------------------------------------
+
+struct WakeUniforms {
+  vec2 texel{1.0f / 16.0f, 1.0f / 16.0f};
+  float aspect = 1.0f;
+  float time = 0.0f;
+  float dt = 1.0f / 60.0f;
+  float amount = 0.75f;
+  float spread = 0.7f;
+  float decay = 0.9665f;
+  float turb = 0.6f;
+  float up = -0.3f;
+  float speed = 0.9f;
+  float reset = 0.0f;
+  float lod1 = 0.0f;
+  float lod2 = 0.0f;
+};
+
+// The three textures the wake reads: last frame's wake, this frame's matte with its mip
+// chain, last frame's matte.
+struct WakeInputs {
+  const Image& prev;
+  const MipImage& matte;
+  const Image& mattePrev;
+};
+
+float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv);
+
+// ---- tide_field ------------------------------------------------------------------------------
+
+struct FieldUniforms {
+  vec2 res{16.0f, 16.0f};
+  float aspect = 1.0f;
+  float time = 0.0f;
+  float holes = 0.65f;
+  float drops = 0.5f;
+  float lace = 0.8f;
+  float drift = -0.18f;
+};
+
+float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks = {});
+float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks = {});
+// F of the field pixel (px, py) after the droplets: the value whose derivatives the pass takes.
+float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {});
+// The written texel (F, N.x, N.y, fold phase) of the field pixel (px, py).
+vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {},
+               Derivatives derivatives = Derivatives::Fine);
+
+// ---- tide_comp -------------------------------------------------------------------------------
+
+struct CompositeUniforms {
+  vec2 maxUV{1.0f, 1.0f};
+  float aspect = 1.0f;
+  float time = 0.0f;
+  int matte = 0;
+  float thr = 0.35f;
+  float soft = 0.08f;
+  float front = 0.15f;
+  float refr = 0.5f;
+  float shine = 1.1f;
+  vec3 tint{0.55f, 0.85f, 1.0f};
+  vec3 rimCol{0.75f, 0.95f, 1.0f};
+  float opac = 0.0f;
+  float metal = 0.0f;
+  int bg = 0;
+  float grade = 0.45f;
+  vec3 gradeLo{0.0f, 0.05f, 0.25f};
+  vec3 gradeHi{0.55f, 0.95f, 1.0f};
+  float spot = 0.8f;
+  float mix = 1.0f;
+};
+
+vec3 stage(const CompositeUniforms& u, vec2 uv);
+vec3 grade(const CompositeUniforms& u, vec3 c);
+// The output of pixel (px, py) of a width x height output; the field is read at the output's
+// pixel centres, so fwidth(F) comes from the field sampled at the quad's pixels.
+vec4 compositePass(const Image& in, const Image& field, const CompositeUniforms& u, int px, int py, int width,
+                   int height, const NoiseHooks& hooks = {}, Derivatives derivatives = Derivatives::Fine);
+
+}  // namespace ref
