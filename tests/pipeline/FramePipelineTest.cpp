@@ -1,0 +1,266 @@
+// The frame pipeline seen through the GL function table: which targets are (re)made, and the
+// values the wake pass's program really receives. The effect runs in this process on a real
+// context; no hook in the effect is needed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Performer.h"
+#include "effect/BufferSizes.h"
+#include "effect/Tidewrap.h"
+#include "ffgl/FfglAbi.h"
+#include "gl/GlFunctions.h"
+#include "gl/RenderTarget.h"
+#include "support/gl/GlRecorder.h"
+#include "support/gl/GlTest.h"
+
+namespace {
+
+using testsupport::GlRecord;
+
+// Host indices of the controls used here.
+constexpr uint32_t kSpread = 2;
+constexpr uint32_t kSpeed = 6;
+constexpr uint32_t kSplash = 16;
+constexpr uint32_t kQuality = 21;
+constexpr uint32_t kSubjectKey = 22;
+
+class FramePipelineTest : public testsupport::GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    recorder_.Install();
+    std::vector<float> pixels;
+    ASSERT_TRUE(host::RenderPerformer(1.0, kInputW, kInputH, pixels));
+    ASSERT_TRUE(fxgl::CreateTexture(input_, kInputW, kInputH, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, pixels.data(),
+                                    GL_RGBA, GL_FLOAT, false));
+    effect_ = std::make_unique<tide::Tidewrap>();
+  }
+  void TearDown() override {
+    if (effect_) effect_->DeInitGL();
+    effect_.reset();
+    output_.Release();
+    glDeleteTextures(1, &input_.name);
+    recorder_.Uninstall();
+    GlTest::TearDown();
+  }
+
+  void Init(uint32_t w, uint32_t h) {
+    ASSERT_EQ(effect_->InitGL(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS);
+    const auto& programs = recorder_.Record().programsCreated;
+    ASSERT_GE(programs.size(), 4u);
+    // Built in pass order: matte, wake, field, composite.
+    matte_ = programs[programs.size() - 4];
+    wake_ = programs[programs.size() - 3];
+    field_ = programs[programs.size() - 2];
+    composite_ = programs[programs.size() - 1];
+  }
+
+  void Resize(uint32_t w, uint32_t h) { ASSERT_EQ(effect_->Resize(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS); }
+
+  // One host frame into an output of the current viewport's size; the record holds only this frame.
+  void Frame() {
+    const FFGLViewportStruct& vp = effect_->GetCurrentViewport();
+    output_.Ensure(static_cast<int32_t>(vp.width), static_cast<int32_t>(vp.height), GL_RGBA16F, GL_LINEAR,
+                   GL_CLAMP_TO_EDGE);
+    recorder_.ClearFrame();
+    FFGLTextureStruct texture{kInputW, kInputH, kInputW, kInputH, input_.name};
+    FFGLTextureStruct* list[1] = {&texture};
+    ProcessOpenGLStruct process{1, list, output_.framebuffer};
+    ASSERT_EQ(effect_->ProcessOpenGL(&process), FF_SUCCESS);
+    ASSERT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+  }
+
+  float Wake(const char* name) const { return recorder_.Record().Uniform(wake_, name)[0]; }
+  int TargetsMade() const { return static_cast<int>(recorder_.Record().framebuffersGenerated.size()); }
+  // The framebuffer the given program drew into this frame.
+  GLuint DrawnInto(GLuint program) const {
+    for (const auto& use : recorder_.Record().uses)
+      if (use.first == program) return use.second;
+    return 0;
+  }
+
+  static constexpr int kInputW = 64;
+  static constexpr int kInputH = 36;
+  testsupport::GlRecorder recorder_;
+  std::unique_ptr<tide::Tidewrap> effect_;
+  fxgl::Texture input_;
+  fxgl::RenderTarget output_;
+  GLuint matte_ = 0, wake_ = 0, field_ = 0, composite_ = 0;
+};
+
+TEST_F(FramePipelineTest, FirstFrameMakesFiveTargetsAndResetsForTwoFrames) {
+  Init(64, 36);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 5) << "two mattes, two wakes, one field";
+  EXPECT_EQ(Wake("uReset"), 1.0f);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
+  EXPECT_EQ(Wake("uReset"), 1.0f);
+  Frame();
+  EXPECT_EQ(Wake("uReset"), 0.0f);
+  EXPECT_EQ(TargetsMade(), 0);
+  // Each pass draws once, the composite into the host's framebuffer.
+  EXPECT_EQ(recorder_.Record().uses.size(), 4u);
+  EXPECT_EQ(DrawnInto(composite_), output_.framebuffer);
+}
+
+TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {
+  Init(64, 36);
+  Frame();
+  const GLuint first = DrawnInto(matte_);
+  Frame();
+  const GLuint second = DrawnInto(matte_);
+  Frame();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(DrawnInto(matte_), first);
+  // The wake's two buffers swap roles every frame as well.
+  const GLuint wakeA = DrawnInto(wake_);
+  Frame();
+  EXPECT_NE(DrawnInto(wake_), wakeA);
+}
+
+TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
+  // 500x20: "Low" limits the long side to 480, "Auto" keeps 500; the field is under every budget.
+  Init(500, 20);
+  ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
+  Frame();
+  Frame();
+  Frame();
+  ASSERT_EQ(Wake("uReset"), 0.0f);
+  const GLuint field = DrawnInto(field_);
+  EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 480.0f);
+
+  ASSERT_EQ(effect_->SetFloatParameter(kQuality, 0.0f), FF_SUCCESS);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 4) << "mattes and wakes only";
+  EXPECT_EQ(DrawnInto(field_), field) << "the field is kept";
+  EXPECT_EQ(Wake("uReset"), 1.0f);
+  EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 500.0f);
+  Frame();
+  EXPECT_EQ(Wake("uReset"), 1.0f);
+  Frame();
+  EXPECT_EQ(Wake("uReset"), 0.0f);
+
+  // "Auto" to "High" changes no size at 500 wide: nothing is made and nothing resets.
+  ASSERT_EQ(effect_->SetFloatParameter(kQuality, 2.0f), FF_SUCCESS);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 0);
+  EXPECT_EQ(Wake("uReset"), 0.0f);
+}
+
+TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheField) {
+  // "Low" at 500x20 and 501x20 share the simulation size 480x19; the field follows the output.
+  Init(500, 20);
+  ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
+  ASSERT_EQ(tide::SimulationSize(500, 20, 1), tide::SimulationSize(501, 20, 1));
+  Frame();
+  Frame();
+  Frame();
+  Resize(501, 20);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 1);
+  EXPECT_EQ(Wake("uReset"), 0.0f);
+  EXPECT_EQ(recorder_.Record().Uniform(field_, "uRes")[0], 501.0f);
+}
+
+TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
+  Init(64, 36);
+  ASSERT_EQ(effect_->SetFloatParameter(kSpeed, 1.0f), FF_SUCCESS);
+  Frame();
+  float previousTime = Wake("uTime");
+  EXPECT_FLOAT_EQ(previousTime, 1.0f / 60.0f) << "the first frame steps 1/60 s";
+
+  struct Case {
+    float spread;
+    bool splash;
+    int sleepMs;  // a long real gap makes the framework clamp the step at 0.1 s
+  };
+  // The splash comes last: its level decays over the following frames.
+  float lastStep = 0.0f;
+  const Case cases[] = {{0.7f, false, 0}, {0.0f, false, 0}, {1.0f, false, 0}, {0.7f, false, 150}, {0.7f, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "spread " << c.spread << " splash " << c.splash << " sleep " << c.sleepMs);
+    ASSERT_EQ(effect_->SetFloatParameter(kSpread, c.spread), FF_SUCCESS);
+    if (c.splash) {
+      ASSERT_EQ(effect_->SetFloatParameter(kSplash, 1.0f), FF_SUCCESS);
+      ASSERT_EQ(effect_->SetFloatParameter(kSplash, 0.0f), FF_SUCCESS);
+    }
+    if (c.sleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.sleepMs));
+    Frame();
+    // With "Speed" 1 the effect time advances by exactly the frame's step.
+    const float dt = Wake("uTime") - previousTime;
+    previousTime = Wake("uTime");
+    lastStep = dt;
+    if (c.sleepMs > 0) {
+      EXPECT_NEAR(dt, 0.1f, 1e-5f);
+    }
+    const float b = c.splash ? 1.0f : 0.0f;
+
+    const float x = c.spread + 0.3f * b;
+    const float r = x < 1.0f ? (0.02f + 0.16f * x) * 36.0f : 0.18f * 36.0f;
+    EXPECT_NEAR(Wake("uLod1"), 0.45f * r > 1.0f ? std::log2(0.45f * r) : 0.0f, 1e-5f);
+    EXPECT_NEAR(Wake("uLod2"), r > 1.0f ? std::log2(r) : 0.0f, 1e-5f);
+    EXPECT_NEAR(Wake("uDt"), std::min(dt, 0.05f), 1e-5f);
+    EXPECT_NEAR(Wake("uDecay"), std::pow(0.9f + 0.095f * 0.7f, std::max(60.0f * dt, 0.25f)), 2e-4f);
+    EXPECT_NEAR(Wake("uSpread"), std::min(c.spread + 0.35f * b, 1.0f), 1e-6f);
+    EXPECT_NEAR(Wake("uAmount"), std::min(0.75f * (1.0f + 0.6f * b), 1.0f), 1e-6f);
+    EXPECT_NEAR(Wake("uTurb"), 0.6f * (1.0f + 1.5f * b), 1e-6f);
+    EXPECT_NEAR(Wake("uSpeed"), 1.3f, 1e-6f);
+  }
+  // The frame after the splash uses the level decayed over the splash frame's step.
+  Frame();
+  EXPECT_NEAR(Wake("uTurb"), 0.6f * (1.0f + 1.5f * std::exp(-3.0f * lastStep)), 1e-4f);
+}
+
+TEST_F(FramePipelineTest, TinyOutputUsesTheMinimumBuffersAndZeroLevels) {
+  Init(10, 5);
+  ASSERT_EQ(effect_->SetFloatParameter(kSpread, 0.0f), FF_SUCCESS);
+  Frame();
+  EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 16.0f);
+  EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[1], 1.0f / 16.0f);
+  EXPECT_EQ(Wake("uLod1"), 0.0f);
+  EXPECT_EQ(Wake("uLod2"), 0.0f);
+  const auto res = recorder_.Record().Uniform(field_, "uRes");
+  EXPECT_EQ(res[0], 16.0f);
+  EXPECT_EQ(res[1], 16.0f);
+  EXPECT_FLOAT_EQ(Wake("uAspect"), 2.0f);
+}
+
+TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
+  Init(64, 36);
+  ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, 5.0f), FF_SUCCESS);
+  Frame();
+  EXPECT_EQ(recorder_.Record().Uniform(matte_, "uMatte")[0], 5.0f);
+  EXPECT_EQ(recorder_.Record().Uniform(composite_, "uMatte")[0], 5.0f);
+}
+
+TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexContinue) {
+  Init(64, 36);
+  Frame();
+  Frame();
+  Frame();
+  const float timeBefore = Wake("uTime");
+
+  ASSERT_EQ(effect_->DeInitGL(), FF_SUCCESS);
+  Init(64, 36);
+  recorder_.Record().framebuffersGenerated.clear();
+  Frame();
+  const auto made = recorder_.Record().framebuffersGenerated;
+  ASSERT_EQ(made.size(), 5u) << "every target is made again";
+  EXPECT_EQ(Wake("uReset"), 1.0f);
+  EXPECT_GT(Wake("uTime"), timeBefore) << "the effect time continues";
+  // Three frames left the index at 1 (1, 0, 1); continuing, the next writes matte 0, the first
+  // target made. Restarting from 0 would write matte 1.
+  EXPECT_EQ(DrawnInto(matte_), made[0]);
+  Frame();
+  EXPECT_EQ(Wake("uReset"), 1.0f);
+  Frame();
+  EXPECT_EQ(Wake("uReset"), 0.0f);
+}
+
+}  // namespace
