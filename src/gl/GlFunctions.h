@@ -1,4 +1,3 @@
-// NOTE TO EVERY CONTRIBUTOR (temporary, removed before landing): read /work/RULES.txt first; its rules are binding.
 // GlFunctions: the process-wide table of the 68 OpenGL entry points above 1.1.
 //
 // The table is filled once per process, all or nothing, on the context of the first GL

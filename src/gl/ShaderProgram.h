@@ -1,4 +1,3 @@
-// NOTE TO EVERY CONTRIBUTOR (temporary, removed before landing): read /work/RULES.txt first; its rules are binding.
 // ShaderProgram: a linked GLSL program drawn over the full-screen triangle, with a per-name
 // cache of uniform locations (missing names included, so a steady frame never asks GL) and the
 // info log of the last failed build.

@@ -34,14 +34,15 @@ bool Open(host::EffectSession& session, host::PixelFormat format = host::PixelFo
   return ok;
 }
 
-// Water is what covers pixels where the input has no subject.
+// Water is what covers pixels where the input has no subject: the share of such pixels inside
+// `region` (and outside `excluded`, when given) whose output alpha is above `alpha`.
 double WaterCoverage(const std::vector<float>& output, const std::vector<float>& input, const host::PixelRect& region,
-                     float alpha = 0.2f) {
+                     float alpha = 0.2f, const host::PixelRect& excluded = {}) {
   int water = 0, total = 0;
   for (int y = std::max(0, region.y0); y < std::min(kH, region.y1); ++y)
     for (int x = std::max(0, region.x0); x < std::min(kW, region.x1); ++x) {
       const size_t i = (static_cast<size_t>(y) * kW + x) * 4 + 3;
-      if (input[i] > 0.0f) continue;
+      if (input[i] > 0.0f || excluded.Contains(x, y)) continue;
       ++total;
       if (output[i] > alpha) ++water;
     }
@@ -80,20 +81,18 @@ TEST(EndToEnd, WaterAppearsTrailsBehindTheMotionAndFadesAfterItStops) {
   EXPECT_GT(behind, ahead + 0.1) << "behind " << behind << " ahead " << ahead;
 
   // Standing still: the water away from the body dies down.
-  const int stillStart = static_cast<int>(std::ceil(host::kPerformerStill.begin * kFps)) + 3;
+  const int stillStart = static_cast<int>(std::ceil(host::kPerformerStill.begin * kFps));
   const int stillEnd = static_cast<int>(host::kPerformerStill.end * kFps) - 1;
   out = RunFrames(session, walkFrame + 1, stillStart + 1);
-  const host::PixelRect still = Grow(host::PerformerBounds(stillStart / kFps, kW, kH), kH / 5);
-  const auto awayFromBody = [&](const std::vector<float>& o) {
-    const double all = WaterCoverage(o, session.LastInput(), kWhole);
-    const double near = WaterCoverage(o, session.LastInput(), still);
-    const double nearShare = static_cast<double>(still.Width()) * still.Height() / (kW * kH);
-    return all - near * std::min(1.0, nearShare);
-  };
-  const double early = awayFromBody(out);
+  const host::PixelRect still = Grow(host::PerformerBounds(stillStart / kFps, kW, kH), kH / 10);
+  const double early = WaterCoverage(out, session.LastInput(), kWhole, 0.2f, still);
+  const double earlyAll = WaterCoverage(out, session.LastInput(), kWhole);
   out = RunFrames(session, stillStart + 1, stillEnd + 1);
-  const double late = awayFromBody(out);
+  const double late = WaterCoverage(out, session.LastInput(), kWhole, 0.2f, still);
+  const double lateAll = WaterCoverage(out, session.LastInput(), kWhole);
+  EXPECT_GT(early, 0.02) << "the trail is still there when the figure stops";
   EXPECT_LT(late, 0.5 * early) << "early " << early << " late " << late;
+  EXPECT_LT(lateAll, 0.8 * earlyAll) << "early " << earlyAll << " late " << lateAll;
   // Around the still body the water stays.
   EXPECT_GT(WaterCoverage(out, session.LastInput(), still), 0.05);
 }
@@ -158,7 +157,7 @@ TEST(EndToEnd, EveryStyleAndBackgroundGivesADistinctPlausiblePicture) {
     looks.push_back(host::MeanColor(host::ImageView(out, kW, kH), Grow(host::PerformerBounds(t, kW, kH), kH / 6)));
   }
   for (int a = 0; a < 9; ++a)
-    for (int b = a + 1; b < 9; ++b) EXPECT_GT(Distance(looks[a], looks[b]), 0.004) << "styles " << a << " and " << b;
+    for (int b = a + 1; b < 9; ++b) EXPECT_GT(Distance(looks[a], looks[b]), 0.01) << "styles " << a << " and " << b;
 
   ASSERT_TRUE(session.Set("Style", 0.0f));
   std::vector<host::MeanRgba> backgrounds;

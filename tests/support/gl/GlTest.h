@@ -1,4 +1,3 @@
-// NOTE TO EVERY CONTRIBUTOR (temporary, removed before landing): read /work/RULES.txt first; its rules are binding.
 // Test fixture with a real headless OpenGL 4.1 core context and the GL function table loaded.
 // A test that cannot get its context fails; it never skips.
 #pragma once

@@ -1,0 +1,61 @@
+#include "effect/Tidewrap.h"
+
+#include <string>
+#include <vector>
+
+#include "effect/StyleTable.h"
+
+namespace tide {
+
+namespace {
+
+constexpr const char* kWater = "Water";
+constexpr const char* kScene = "Scene";
+constexpr const char* kSubject = "Subject";
+
+std::vector<std::string> StyleNames() {
+  std::vector<std::string> names;
+  for (const StylePreset& preset : StyleTable()) names.emplace_back(preset.name);
+  return names;
+}
+
+}  // namespace
+
+Tidewrap::Tidewrap() : fx::FxPlugin(fx::kPluginTypeEffect) {
+  style_ = AddOptionParam("Style", StyleNames(), 0, kWater);
+  waterAmount_ = AddFloatParam("Water Amount", 0.75f, 0.0f, 1.0f, kWater);
+  spread_ = AddFloatParam("Spread", 0.7f, 0.0f, 1.0f, kWater);
+  trail_ = AddFloatParam("Trail", 0.7f, 0.0f, 1.0f, kWater);
+  turbulence_ = AddFloatParam("Turbulence", 0.6f, 0.0f, 2.0f, kWater);
+  flowUp_ = AddFloatParam("Flow Up", -0.3f, -1.0f, 1.0f, kWater);
+  speed_ = AddFloatParam("Speed", 0.6f, 0.0f, 2.0f, kWater);
+  holes_ = AddFloatParam("Holes", 0.65f, 0.0f, 1.0f, kWater);
+  lace_ = AddFloatParam("Lace", 0.8f, 0.0f, 1.0f, kWater);
+  droplets_ = AddFloatParam("Droplets", 0.5f, 0.0f, 1.0f, kWater);
+  frontWater_ = AddFloatParam("Front Water", 0.15f, 0.0f, 1.0f, kWater);
+  refraction_ = AddFloatParam("Refraction", 0.5f, 0.0f, 1.0f, kWater);
+  shine_ = AddFloatParam("Shine", 1.1f, 0.0f, 2.0f, kWater);
+  customTint_ = AddColorParam("Custom Tint", 0.55f, 0.85f, 1.0f, kWater);
+  splash_ = AddEventParam("Splash", kWater);
+  beatSplash_ = AddFloatParam("Beat Splash", 0.0f, 0.0f, 1.0f, kWater);
+  background_ = AddOptionParam("Background", {"Blue Stage", "Transparent", "Black", "Original (graded)"}, 0, kScene);
+  blueGrade_ = AddFloatParam("Blue Grade", 0.45f, 0.0f, 1.0f, kScene);
+  spotlight_ = AddFloatParam("Spotlight", 0.8f, 0.0f, 1.5f, kScene);
+  quality_ = AddOptionParam("Quality", {"Auto", "Low", "High"}, 0, kScene);
+  subjectKey_ = AddOptionParam(
+      "Subject Key",
+      {"Input Alpha (keyed)", "Bright Subject", "Dark Subject", "Green Screen", "Blue Screen", "Whole Picture"}, 0,
+      kSubject);
+  keyThreshold_ = AddFloatParam("Key Threshold", 0.35f, 0.0f, 1.0f, kSubject);
+  keySoftness_ = AddFloatParam("Key Softness", 0.08f, 0.0f, 0.5f, kSubject);
+  mix_ = AddFloatParam("Mix", 1.0f, 0.0f, 1.0f, kSubject);
+}
+
+// Memory only: the GL objects were released through DeInitGL while the context was current.
+Tidewrap::~Tidewrap() = default;
+
+int32_t Tidewrap::OptionIndexOf(fx::ParamId id) const { return fx::OptionIndex(ParamValue(id)); }
+
+// CreateResources, ReleaseResources and RenderFrame: FramePipeline.cpp.
+
+}  // namespace tide

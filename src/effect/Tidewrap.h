@@ -1,0 +1,71 @@
+// Tidewrap: the liquid effect. Declares the 24 controls (26 host indices) and keeps the
+// frame pipeline's GL records and running state. The controls' values live in the
+// framework's registry; everything here survives DeInitGL except the GL objects.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/FxPlugin.h"
+#include "gl/RenderTarget.h"
+#include "gl/ShaderProgram.h"
+
+namespace tide {
+
+class Tidewrap final : public fx::FxPlugin {
+ public:
+  Tidewrap();
+  ~Tidewrap() override;
+
+ protected:
+  bool CreateResources() override;
+  void ReleaseResources() override;
+  void RenderFrame(const fx::FxFrame& frame) override;
+
+ private:
+  int32_t OptionIndexOf(fx::ParamId id) const;
+
+  // Controls, in the order the host lists them.
+  fx::ParamId style_ = -1;
+  fx::ParamId waterAmount_ = -1;
+  fx::ParamId spread_ = -1;
+  fx::ParamId trail_ = -1;
+  fx::ParamId turbulence_ = -1;
+  fx::ParamId flowUp_ = -1;
+  fx::ParamId speed_ = -1;
+  fx::ParamId holes_ = -1;
+  fx::ParamId lace_ = -1;
+  fx::ParamId droplets_ = -1;
+  fx::ParamId frontWater_ = -1;
+  fx::ParamId refraction_ = -1;
+  fx::ParamId shine_ = -1;
+  fx::ParamId customTint_ = -1;  // red; green and blue follow
+  fx::ParamId splash_ = -1;
+  fx::ParamId beatSplash_ = -1;
+  fx::ParamId background_ = -1;
+  fx::ParamId blueGrade_ = -1;
+  fx::ParamId spotlight_ = -1;
+  fx::ParamId quality_ = -1;
+  fx::ParamId subjectKey_ = -1;
+  fx::ParamId keyThreshold_ = -1;
+  fx::ParamId keySoftness_ = -1;
+  fx::ParamId mix_ = -1;
+
+  // Frame pipeline: programs from CreateResources, targets from the first frame.
+  fxgl::ShaderProgram matteProgram_;
+  fxgl::ShaderProgram wakeProgram_;
+  fxgl::ShaderProgram fieldProgram_;
+  fxgl::ShaderProgram compositeProgram_;
+  fxgl::RenderTarget matte_[2];
+  fxgl::RenderTarget currentWake_;
+  fxgl::RenderTarget otherWake_;
+  fxgl::RenderTarget fieldTarget_;
+  int32_t matteIndex_ = 0;  // which matte holds this frame's matte; flips every matte pass
+  int32_t fieldWidth_ = 16;
+  int32_t fieldHeight_ = 16;
+  int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made
+  float effectTime_ = 0.0f;   // seconds scaled by "Speed"; never reset
+
+  float splashLevel_ = 0.0f;
+};
+
+}  // namespace tide

@@ -1,0 +1,336 @@
+// plugMain: maps each host code to the registration, the prototype or an instance.
+//
+// Global parameter queries are answered from a prototype instance, made through the factory
+// at FF_INITIALISE_V2 or at the first query that needs it, and deleted at FF_DEINITIALISE.
+// An instance ID is the instance's address; only null can be told apart from a valid one.
+#include "ffgl/PlugMain.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ffgl/CFFGLPlugin.h"
+#include "ffgl/CFFGLPluginInfo.h"
+
+namespace ffgl {
+namespace {
+
+struct BindingState {
+  CFFGLPlugin* prototype = nullptr;
+  // GL entry points are resolved once per process, on the first GL instantiation's context.
+  // A failed first load fails every later instantiation without looking up again.
+  bool glAttempted = false;
+  bool glReady = false;
+  FFLogFunc log = nullptr;
+};
+
+BindingState& State() {
+  static BindingState state;
+  return state;
+}
+
+FFMixed AnswerUInt(uint32_t value) {
+  FFMixed m;
+  m.PointerValue = nullptr;  // the upper half must not carry garbage
+  m.UIntValue = value;
+  return m;
+}
+
+FFMixed AnswerFloat(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return AnswerUInt(bits);
+}
+
+FFMixed AnswerPointer(const void* pointer) {
+  FFMixed m;
+  m.PointerValue = const_cast<void*>(pointer);
+  return m;
+}
+
+// Also the FF_INSTANTIATE_GL failure value: PointerValue 0x00000000FFFFFFFF, which hosts test
+// through UIntValue.
+FFMixed Fail() { return AnswerUInt(FF_FAIL); }
+
+float FloatOf(FFMixed m) {
+  float value = 0.0f;
+  std::memcpy(&value, &m.UIntValue, sizeof value);
+  return value;
+}
+
+bool IsTextType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
+
+bool IsStringCode(uint32_t code) {
+  return code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_DISPLAY || code == FF_GET_PLUGIN_SHORT_NAME ||
+         code == FF_GET_PARAMETER_ELEMENT_NAME || code == FF_GET_FILE_PARAMETER_EXTENSION;
+}
+
+CFFGLPlugin* Prototype() {
+  BindingState& s = State();
+  if (s.prototype != nullptr) return s.prototype;
+  const CFFGLPluginInfo* info = RegisteredPluginInfo();
+  if (info == nullptr || info->GetFactory() == nullptr) return nullptr;
+  CFFGLPlugin* instance = nullptr;
+  if (info->GetFactory()(&instance) != FF_SUCCESS) return nullptr;
+  s.prototype = instance;
+  return instance;
+}
+
+// Instance-aware queries use the instance when there is one, the prototype otherwise.
+const CFFGLPluginManager* InstanceOrPrototype(CFFGLPlugin* instance) {
+  return instance != nullptr ? instance : Prototype();
+}
+
+FFMixed CopyString(const char* text, const GetStringStruct* query) {
+  if (query == nullptr || query->stringBuffer.address == nullptr || query->stringBuffer.maxToWrite == 0 ||
+      text == nullptr)
+    return Fail();
+  const std::size_t count = std::min<std::size_t>(query->stringBuffer.maxToWrite, std::strlen(text));
+  std::memcpy(query->stringBuffer.address, text, count);  // no terminator: the host zeroes its buffer
+  return AnswerUInt(FF_SUCCESS);
+}
+
+FFMixed Instantiate(const FFGLViewportStruct* viewportPointer) {
+  const CFFGLPluginInfo* info = RegisteredPluginInfo();
+  if (viewportPointer == nullptr || info == nullptr || info->GetFactory() == nullptr) return Fail();
+  const FFGLViewportStruct viewport = *viewportPointer;  // valid only during this call
+
+  CFFGLPlugin* created = nullptr;
+  if (info->GetFactory()(&created) != FF_SUCCESS || created == nullptr) return Fail();
+  std::unique_ptr<CFFGLPlugin> instance(created);
+
+  for (uint32_t i = 0; i < instance->GetNumParams(); ++i) {
+    const CFFGLPluginManager::ParamRecord& p = *instance->GetParam(i);
+    const FFResult applied = IsTextType(p.type) ? instance->SetTextParameter(i, p.defaultText.c_str())
+                                                : instance->SetFloatParameter(i, p.defaultValue);
+    if (applied != FF_SUCCESS) return Fail();
+  }
+
+  BindingState& s = State();
+  if (!s.glAttempted) {
+    s.glAttempted = true;
+    s.glReady = info->GetGlLoader() == nullptr || info->GetGlLoader()();
+  }
+  if (!s.glReady) return Fail();
+
+  if (instance->InitGL(viewport) != FF_SUCCESS) {
+    instance->DeInitGL();
+    return Fail();
+  }
+  return AnswerPointer(instance.release());
+}
+
+FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
+  switch (code) {
+    // ---- registration and library lifetime ----
+    case FF_GET_INFO: {
+      const CFFGLPluginInfo* info = RegisteredPluginInfo();
+      return info ? AnswerPointer(&info->GetPluginInfo()) : Fail();
+    }
+    case FF_GET_EXTENDED_INFO: {
+      const CFFGLPluginInfo* info = RegisteredPluginInfo();
+      return info ? AnswerPointer(&info->GetPluginExtendedInfo()) : Fail();
+    }
+    case FF_INITIALISE_V2: return AnswerUInt(Prototype() != nullptr ? FF_SUCCESS : FF_FAIL);
+    case FF_DEINITIALISE: {
+      if (RegisteredPluginInfo() == nullptr) return Fail();
+      delete State().prototype;
+      State().prototype = nullptr;
+      return AnswerUInt(FF_SUCCESS);
+    }
+    case FF_GET_PLUGIN_CAPS: {
+      const CFFGLPlugin* p = Prototype();
+      if (p == nullptr) return Fail();
+      switch (input.UIntValue) {
+        case FF_CAP_SET_TIME: return AnswerUInt(p->GetTimeSupported() ? FF_TRUE : FF_FALSE);
+        case FF_CAP_MINIMUM_INPUT_FRAMES: return AnswerUInt(p->GetMinInputs());
+        case FF_CAP_MAXIMUM_INPUT_FRAMES: return AnswerUInt(p->GetMaxInputs());
+        case FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION: return AnswerUInt(p->GetTopLeftSupported() ? FF_TRUE : FF_FALSE);
+        default: return AnswerUInt(FF_FALSE);
+      }
+    }
+    case FF_GET_PLUGIN_SHORT_NAME: {
+      CFFGLPlugin* p = Prototype();
+      return AnswerPointer(p ? p->GetShortName() : nullptr);
+    }
+    case FF_GET_THUMBNAIL: {
+      auto* query = static_cast<GetThumbnailStruct*>(input.PointerValue);
+      if (query == nullptr) return Fail();
+      query->width = 0;  // no thumbnail
+      query->height = 0;
+      return Fail();
+    }
+
+    // ---- global parameter queries, answered by the prototype ----
+    case FF_GET_NUM_PARAMETERS: {
+      const CFFGLPlugin* p = Prototype();
+      return p ? AnswerUInt(p->GetNumParams()) : Fail();
+    }
+    case FF_GET_PARAMETER_NAME: {
+      const CFFGLPlugin* p = Prototype();
+      return AnswerPointer(p ? p->GetParamName(input.UIntValue) : nullptr);
+    }
+    case FF_GET_PARAMETER_DEFAULT: {
+      const CFFGLPlugin* p = Prototype();
+      return p ? p->GetParamDefault(input.UIntValue) : Fail();
+    }
+    case FF_GET_PARAMETER_TYPE: {
+      const CFFGLPlugin* p = Prototype();
+      return AnswerUInt(p ? p->GetParamType(input.UIntValue) : FF_FAIL);
+    }
+    case FF_GET_PARAMETER_USAGE: {
+      const CFFGLPlugin* p = Prototype();
+      return AnswerUInt(p ? p->GetParamUsage(input.UIntValue) : FF_FAIL);
+    }
+    case FF_GET_RANGE: {
+      auto* query = static_cast<GetRangeStruct*>(input.PointerValue);
+      const CFFGLPlugin* p = Prototype();
+      if (query == nullptr || p == nullptr) return Fail();
+      query->range = p->GetParamRange(query->parameterNumber);
+      return AnswerUInt(FF_SUCCESS);
+    }
+    case FF_GET_PARAM_GROUP: {
+      const auto* query = static_cast<const GetStringStruct*>(input.PointerValue);
+      const CFFGLPlugin* p = Prototype();
+      if (query == nullptr || p == nullptr) return Fail();
+      return CopyString(p->GetParamGroup(query->parameterNumber), query);
+    }
+    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: return AnswerUInt(0);
+    case FF_GET_FILE_PARAMETER_EXTENSION: return AnswerPointer(nullptr);
+    case FF_GET_NUM_ELEMENT_SEPARATORS: return AnswerUInt(0);
+    case FF_GET_SEPARATOR_ELEMENT_INDEX: return AnswerUInt(0xFFFFFFFFu);
+
+    // ---- instance-aware queries ----
+    case FF_GET_NUM_PARAMETER_ELEMENTS: {
+      const CFFGLPluginManager* m = InstanceOrPrototype(instance);
+      return AnswerUInt(m ? m->GetNumParamElements(input.UIntValue) : FF_FAIL);
+    }
+    case FF_GET_PARAMETER_ELEMENT_NAME: {
+      const auto* query = static_cast<const GetParameterElementStruct*>(input.PointerValue);
+      const CFFGLPluginManager* m = InstanceOrPrototype(instance);
+      if (query == nullptr || m == nullptr) return AnswerPointer(nullptr);
+      return AnswerPointer(m->GetParamElementName(query->ParameterNumber, query->ElementNumber));
+    }
+    case FF_GET_PARAMETER_ELEMENT_VALUE: {
+      const auto* query = static_cast<const GetParameterElementStruct*>(input.PointerValue);
+      const CFFGLPluginManager* m = InstanceOrPrototype(instance);
+      float value = 0.0f;
+      if (query == nullptr || m == nullptr ||
+          !m->GetParamElementValue(query->ParameterNumber, query->ElementNumber, value))
+        return Fail();
+      return AnswerFloat(value);
+    }
+    case FF_GET_PARAMETER_VISIBILITY: {
+      const CFFGLPluginManager* m = InstanceOrPrototype(instance);
+      return AnswerUInt(m ? m->GetParamVisibility(input.UIntValue) : FF_FAIL);
+    }
+
+    // ---- GL instantiation ----
+    case FF_INSTANTIATE_GL: return Instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
+    default: break;
+  }
+
+  // Everything below needs an instance.
+  if (instance == nullptr) return IsStringCode(code) ? AnswerPointer(nullptr) : Fail();
+
+  switch (code) {
+    case FF_DEINSTANTIATE_GL:
+      instance->DeInitGL();
+      delete instance;
+      return AnswerUInt(FF_SUCCESS);
+    case FF_PROCESS_OPENGL: {
+      auto* frame = static_cast<ProcessOpenGLStruct*>(input.PointerValue);
+      if (frame == nullptr) return Fail();
+      if (!instance->IsConnected() && instance->Connect() == FF_SUCCESS) instance->MarkConnected(true);
+      return AnswerUInt(instance->ProcessOpenGL(frame));
+    }
+    case FF_GET_PARAMETER_DISPLAY: return AnswerPointer(instance->GetParameterDisplay(input.UIntValue));
+    case FF_SET_PARAMETER: {
+      const auto* set = static_cast<const SetParameterStruct*>(input.PointerValue);
+      if (set == nullptr) return Fail();
+      const uint32_t index = set->ParameterNumber;
+      if (IsTextType(instance->GetParamType(index)))
+        return AnswerUInt(
+            instance->SetTextParameter(index, static_cast<const char*>(set->NewParameterValue.PointerValue)));
+      return AnswerUInt(instance->SetFloatParameter(index, FloatOf(set->NewParameterValue)));
+    }
+    case FF_GET_PARAMETER: {
+      const uint32_t index = input.UIntValue;
+      if (IsTextType(instance->GetParamType(index))) return AnswerPointer(instance->GetTextParameter(index));
+      return AnswerFloat(instance->GetFloatParameter(index));
+    }
+    case FF_GET_INPUT_STATUS: return AnswerUInt(instance->GetInputStatus(input.UIntValue));
+    case FF_SET_TIME: {
+      const auto* time = static_cast<const double*>(input.PointerValue);
+      if (time == nullptr) return Fail();
+      return AnswerUInt(instance->SetTime(*time));
+    }
+    case FF_CONNECT: {
+      const FFResult result = instance->Connect();
+      if (result == FF_SUCCESS) instance->MarkConnected(true);
+      return AnswerUInt(result);
+    }
+    case FF_DISCONNECT: {
+      const FFResult result = instance->Disconnect();
+      instance->MarkConnected(false);
+      return AnswerUInt(result);
+    }
+    case FF_RESIZE: {
+      const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
+      if (viewport == nullptr) return Fail();
+      return AnswerUInt(instance->Resize(*viewport));
+    }
+    case FF_SET_PARAMETER_ELEMENT_VALUE: {
+      const auto* set = static_cast<const SetParameterElementValueStruct*>(input.PointerValue);
+      if (set == nullptr) return Fail();
+      return AnswerUInt(
+          instance->SetParamElementValue(set->ParameterNumber, set->ElementNumber, FloatOf(set->NewParameterValue)));
+    }
+    case FF_SET_BEATINFO: {
+      const auto* beat = static_cast<const SetBeatinfoStruct*>(input.PointerValue);
+      if (beat == nullptr) return Fail();
+      instance->SetBeatInfo(beat->bpm, beat->barPhase);
+      return AnswerUInt(FF_SUCCESS);
+    }
+    case FF_SET_HOSTINFO: {
+      const auto* host = static_cast<const SetHostinfoStruct*>(input.PointerValue);
+      if (host == nullptr) return Fail();
+      instance->SetHostInfo(host->name, host->version);
+      return AnswerUInt(FF_SUCCESS);
+    }
+    case FF_SET_SAMPLERATE: instance->SetSampleRate(input.UIntValue); return AnswerUInt(FF_SUCCESS);
+    case FF_GET_PARAMETER_EVENTS: {
+      auto* query = static_cast<GetParamEventsStruct*>(input.PointerValue);
+      if (query == nullptr) return Fail();
+      instance->GetParamEvents(*query);
+      return AnswerUInt(FF_SUCCESS);
+    }
+    case FF_ENABLE_PLUGIN_CAP: return AnswerUInt(instance->EnablePluginCap(input.UIntValue));
+    case FF_GET_PARAM_DISPLAY_NAME: {
+      const auto* query = static_cast<const GetStringStruct*>(input.PointerValue);
+      if (query == nullptr) return Fail();
+      return CopyString(instance->GetParamDisplayName(query->parameterNumber), query);
+    }
+    default:
+      // Removed codes (1, 3, 11, 12, 14), never-defined ones (24-30) and anything above 51.
+      return Fail();
+  }
+}
+
+}  // namespace
+}  // namespace ffgl
+
+extern "C" {
+
+FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue, FFInstanceID instanceID) {
+  try {
+    return ffgl::Dispatch(functionCode, inputValue, static_cast<ffgl::CFFGLPlugin*>(instanceID));
+  } catch (...) {
+    // Nothing may unwind into the host.
+    return ffgl::IsStringCode(functionCode) ? ffgl::AnswerPointer(nullptr) : ffgl::Fail();
+  }
+}
+
+FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc logCallback) { ffgl::State().log = logCallback; }
+
+}  // extern "C"

@@ -1,0 +1,188 @@
+#include "framework/FxPlugin.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/TimeStep.h"
+#include "gl/Clock.h"
+#include "gl/GlFunctions.h"
+
+namespace fx {
+
+namespace {
+
+constexpr double kFixedStepNotRead = -2.0;
+
+// Process-wide: read from the environment at the first frame of any instance, then kept.
+double FixedTimeStepSetting() {
+  static double setting = kFixedStepNotRead;
+  if (setting == kFixedStepNotRead) setting = ParseFixedTimeStep(std::getenv("FXQOR_FIXED_DT"));
+  return setting;
+}
+
+}  // namespace
+
+FxPlugin::FxPlugin(int32_t pluginType) : ffgl::CFFGLPlugin(false), pluginType_(pluginType) {
+  const uint32_t inputs = pluginType == kPluginTypeSource ? 0u : 1u;
+  SetMinInputs(inputs);
+  SetMaxInputs(inputs);
+  SetTimeSupported(true);
+}
+
+FxPlugin::~FxPlugin() = default;
+
+FFResult FxPlugin::InitGL(const FFGLViewportStruct& viewport) {
+  if (!drawContext_.CreateVertexArray()) return FF_FAIL;
+  if (!CreateResources()) {
+    ReleaseResources();
+    drawContext_.ReleaseVertexArray();
+    return FF_FAIL;
+  }
+  glReady_ = true;
+  currentViewport = viewport;
+  return FF_SUCCESS;
+}
+
+FFResult FxPlugin::DeInitGL() {
+  if (glReady_) ReleaseResources();
+  drawContext_.ReleaseVertexArray();
+  glReady_ = false;
+  return FF_SUCCESS;
+}
+
+FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
+  if (!glReady_ || pGL == nullptr) return FF_FAIL;
+
+  FFGLTextureStruct input{};
+  if (pluginType_ == kPluginTypeSource) {
+    input.Width = input.HardwareWidth = std::max(currentViewport.width, 1u);
+    input.Height = input.HardwareHeight = std::max(currentViewport.height, 1u);
+    input.Handle = 0;
+  } else {
+    if (pGL->numInputTextures < 1 || pGL->inputTextures == nullptr || pGL->inputTextures[0] == nullptr) return FF_FAIL;
+    input = *pGL->inputTextures[0];
+    if (input.Handle == 0 || input.Width == 0 || input.Height == 0) return FF_FAIL;
+  }
+
+  const double step = NextTimeStep(FixedTimeStepSetting(), fxgl::MonotonicSeconds(), lastClock_);
+  time_ += step;
+
+  FxFrame frame;
+  frame.inputTexture = input.Handle;
+  frame.maxU =
+      input.HardwareWidth == 0 ? 1.0f : static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);
+  frame.maxV =
+      input.HardwareHeight == 0 ? 1.0f : static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight);
+  frame.inputWidth = input.Width;
+  frame.inputHeight = input.Height;
+  frame.outputWidth = currentViewport.width != 0 ? currentViewport.width : input.Width;
+  frame.outputHeight = currentViewport.height != 0 ? currentViewport.height : input.Height;
+  frame.time = time_;
+  frame.timeStep = static_cast<float>(step);
+  frame.tempo = beat_.tempo;
+  frame.frameIndex = frameCounter_++;
+
+  const BeatFrame beat = AdvanceBeat(beat_, step);
+  frame.barPhase = beat.barPhase;
+  frame.beatPosition = beat.beatPosition;
+  frame.beatCrossed = beat.beatCrossed;
+  frame.barCrossed = beat.barCrossed;
+
+  GLint viewport[4] = {0, 0, static_cast<GLint>(frame.outputWidth), static_cast<GLint>(frame.outputHeight)};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  drawContext_.BeginFrame(pGL->HostFBO);
+  RenderFrame(frame);
+  drawContext_.EndFrame();
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  return FF_SUCCESS;
+}
+
+FFResult FxPlugin::SetTime(double) { return FF_SUCCESS; }  // frame timing follows MonotonicSeconds
+
+void FxPlugin::SetBeatInfo(float tempo, float barPhase) { ApplyBeatInfo(beat_, tempo, barPhase); }
+
+FFResult FxPlugin::SetFloatParameter(uint32_t index, float value) {
+  return registry_.SetValue(index, value) ? FF_SUCCESS : FF_FAIL;
+}
+
+FFResult FxPlugin::SetTextParameter(uint32_t index, const char* text) {
+  return registry_.SetText(index, text) ? FF_SUCCESS : FF_FAIL;
+}
+
+float FxPlugin::GetFloatParameter(uint32_t index) { return registry_.Value(index); }
+
+const char* FxPlugin::GetTextParameter(uint32_t index) { return registry_.Text(index); }
+
+const char* FxPlugin::GetParameterDisplay(uint32_t index) { return registry_.Display(index); }
+
+void FxPlugin::SetGroup(ParamId id, const char* group) {
+  if (group != nullptr) SetParamGroup(static_cast<uint32_t>(id), group);
+}
+
+ParamId FxPlugin::AddFloatParam(const char* name, float defaultValue, float minimum, float maximum, const char* group) {
+  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Float, name, minimum, maximum, {}}, defaultValue);
+  const auto index = static_cast<uint32_t>(id);
+  // The host sees the declared default and range in the control's own units.
+  SetParamInfo(index, name, FF_TYPE_STANDARD, defaultValue);
+  SetParamRange(index, minimum, maximum);
+  SetGroup(id, group);
+  return id;
+}
+
+ParamId FxPlugin::AddColorParam(const char* name, float red, float green, float blue, const char* group) {
+  struct Component {
+    ParamKind kind;
+    uint32_t type;
+    const char* suffix;
+    float value;
+  };
+  const Component components[3] = {{ParamKind::ColorRed, FF_TYPE_RED, "", red},
+                                   {ParamKind::ColorGreen, FF_TYPE_GREEN, "_green", green},
+                                   {ParamKind::ColorBlue, FF_TYPE_BLUE, "_blue", blue}};
+  ParamId first = -1;
+  for (const Component& c : components) {
+    const std::string componentName = std::string(name) + c.suffix;
+    const ParamId id = registry_.Append(ParamDescriptor{c.kind, componentName, 0.0f, 1.0f, {}}, c.value);
+    if (first < 0) first = id;
+    SetParamInfo(static_cast<uint32_t>(id), componentName.c_str(), c.type, c.value);
+    SetGroup(id, group);
+  }
+  return first;
+}
+
+ParamId FxPlugin::AddEventParam(const char* name, const char* group) {
+  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Event, name, 0.0f, 1.0f, {}}, 0.0f);
+  SetParamInfo(static_cast<uint32_t>(id), name, FF_TYPE_EVENT, false);
+  SetGroup(id, group);
+  return id;
+}
+
+ParamId FxPlugin::AddBoolParam(const char* name, bool on, const char* group) {
+  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Bool, name, 0.0f, 1.0f, {}}, on ? 1.0f : 0.0f);
+  SetParamInfo(static_cast<uint32_t>(id), name, FF_TYPE_BOOLEAN, on);
+  SetGroup(id, group);
+  return id;
+}
+
+ParamId FxPlugin::AddTextParam(const char* name, const char* defaultText, const char* group) {
+  const std::string text = defaultText != nullptr ? defaultText : "";
+  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Text, name, 0.0f, 1.0f, {}}, 0.0f, text);
+  SetParamInfo(static_cast<uint32_t>(id), name, FF_TYPE_TEXT, text.c_str());
+  SetGroup(id, group);
+  return id;
+}
+
+ParamId FxPlugin::AddOptionParam(const char* name, const std::vector<std::string>& optionNames, int32_t defaultIndex,
+                                 const char* group) {
+  const float last = static_cast<float>(optionNames.size()) - 1.0f;
+  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Option, name, 0.0f, last, optionNames},
+                                      static_cast<float>(defaultIndex));
+  const auto index = static_cast<uint32_t>(id);
+  SetOptionParamInfo(index, name, static_cast<uint32_t>(optionNames.size()), static_cast<float>(defaultIndex));
+  for (uint32_t i = 0; i < optionNames.size(); ++i)
+    SetParamElementInfo(index, i, optionNames[i].c_str(), static_cast<float>(i));
+  SetGroup(id, group);
+  return id;
+}
+
+}  // namespace fx

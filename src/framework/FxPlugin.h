@@ -1,0 +1,76 @@
+// fx::FxPlugin: the base class of an effect. It turns the host's calls into three hooks
+// (CreateResources, ReleaseResources, RenderFrame), keeps the frame clock and the beat, and
+// owns the parameter registry and the draw context of the instance.
+//
+// Frame order: check the input, advance time and beat, fill the FxFrame, BeginFrame on the
+// host's framebuffer, RenderFrame, EndFrame, restore the host's viewport. The host gets its
+// framebuffer and viewport back and the GL defaults it expects, whatever the effect bound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ffgl/CFFGLPlugin.h"
+#include "framework/BeatTracking.h"
+#include "framework/FxFrame.h"
+#include "framework/ParamRegistry.h"
+#include "gl/DrawContext.h"
+
+namespace fx {
+
+constexpr int32_t kPluginTypeEffect = 0;
+constexpr int32_t kPluginTypeSource = 1;
+
+class FxPlugin : public ffgl::CFFGLPlugin {
+ public:
+  // Makes no GL call: the prototype instance never sees a context.
+  explicit FxPlugin(int32_t pluginType);
+  ~FxPlugin() override;
+
+  FFResult InitGL(const FFGLViewportStruct& viewport) override;
+  FFResult DeInitGL() override;
+  FFResult ProcessOpenGL(ProcessOpenGLStruct* pGL) override;
+  FFResult SetTime(double time) override;
+  void SetBeatInfo(float tempo, float barPhase) override;
+  FFResult SetFloatParameter(uint32_t index, float value) override;
+  FFResult SetTextParameter(uint32_t index, const char* text) override;
+  float GetFloatParameter(uint32_t index) override;
+  const char* GetTextParameter(uint32_t index) override;
+  const char* GetParameterDisplay(uint32_t index) override;
+
+ protected:
+  // The effect's hooks, all on the host's thread with its context current.
+  virtual bool CreateResources() = 0;
+  virtual void ReleaseResources() = 0;
+  virtual void RenderFrame(const FxFrame& frame) = 0;
+
+  // Declaration, from the effect's constructor only. A null group leaves the parameter
+  // ungrouped. Each returns the new id (a colour: the id of its red component).
+  ParamId AddFloatParam(const char* name, float defaultValue, float minimum, float maximum,
+                        const char* group = nullptr);
+  ParamId AddColorParam(const char* name, float red, float green, float blue, const char* group = nullptr);
+  ParamId AddEventParam(const char* name, const char* group = nullptr);
+  ParamId AddBoolParam(const char* name, bool on, const char* group = nullptr);
+  ParamId AddTextParam(const char* name, const char* defaultText, const char* group = nullptr);
+  ParamId AddOptionParam(const char* name, const std::vector<std::string>& optionNames, int32_t defaultIndex,
+                         const char* group = nullptr);
+
+  float ParamValue(ParamId id) const { return registry_.Value(static_cast<uint32_t>(id)); }
+  bool ConsumeTrigger(ParamId id) { return registry_.ConsumeTrigger(id); }
+  fxgl::DrawContext& GetDrawContext() { return drawContext_; }
+
+ private:
+  void SetGroup(ParamId id, const char* group);
+
+  fxgl::DrawContext drawContext_;
+  ParamRegistry registry_;
+  int32_t pluginType_;
+  bool glReady_ = false;
+  double time_ = 0.0;
+  double lastClock_ = -1.0;
+  BeatState beat_;
+  uint32_t frameCounter_ = 0;
+};
+
+}  // namespace fx
