@@ -19,6 +19,12 @@ std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 }  // namespace
 
+// AddressSanitizer owns operator new in its builds; the count is taken in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+#define QORFX_COUNT_ALLOCATIONS 0
+#else
+#define QORFX_COUNT_ALLOCATIONS 1
+
 // GCC cannot see that these replacements pair malloc with free on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -30,12 +36,14 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
 using SteadyFrame = testsupport::GlTest;
 
 TEST_F(SteadyFrame, AllocatesNothing) {
+  if (!QORFX_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without AddressSanitizer";
   constexpr int kW = 96, kH = 54;
   std::vector<float> pixels;
   ASSERT_TRUE(host::RenderPerformer(1.0, kW, kH, pixels));
