@@ -6,31 +6,6 @@
 
 namespace host {
 
-FFMixed MixedFromUInt(uint32_t value) {
-  FFMixed m;
-  m.PointerValue = nullptr;
-  m.UIntValue = value;
-  return m;
-}
-
-FFMixed MixedFromFloat(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return MixedFromUInt(bits);
-}
-
-FFMixed MixedFromPointer(const void* pointer) {
-  FFMixed m;
-  m.PointerValue = const_cast<void*>(pointer);
-  return m;
-}
-
-float FloatFromMixed(FFMixed value) {
-  float f = 0.0f;
-  std::memcpy(&f, &value.UIntValue, sizeof f);
-  return f;
-}
-
 bool IsTextParameterType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
 const char* ParameterTypeName(uint32_t type) {

@@ -45,10 +45,6 @@ struct ParameterInfo {
   bool visible = true;
 };
 
-FFMixed MixedFromUInt(uint32_t value);
-FFMixed MixedFromFloat(float value);
-FFMixed MixedFromPointer(const void* pointer);
-float FloatFromMixed(FFMixed value);
 bool IsTextParameterType(uint32_t type);
 const char* ParameterTypeName(uint32_t type);
 

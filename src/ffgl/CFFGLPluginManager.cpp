@@ -10,13 +10,6 @@ namespace {
 // 1.x hosts read a name as 16 bytes; keep at least that many, zero-padded.
 constexpr std::size_t kNameFieldLength = 16;
 
-FFMixed MixedFromFloat(float value) {
-  FFMixed m;
-  m.PointerValue = nullptr;  // zero the upper half before writing the low 32 bits
-  std::memcpy(&m.UIntValue, &value, sizeof value);
-  return m;
-}
-
 }  // namespace
 
 const CFFGLPluginManager::ParamRecord* CFFGLPluginManager::GetParam(uint32_t index) const {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -288,3 +289,30 @@ static_assert(sizeof(PluginExtendedInfoStruct) == 24, "PluginExtendedInfoStruct"
 static_assert(sizeof(SetParameterStruct) == 8, "SetParameterStruct");
 static_assert(sizeof(ProcessOpenGLStruct) == 12, "ProcessOpenGLStruct");
 #endif
+
+// Building and reading the value union. A 32-bit answer zeroes the upper half first, so a host
+// that reads the whole pointer-sized value sees no garbage; floats travel as their bit pattern.
+inline FFMixed MixedFromUInt(uint32_t value) {
+  FFMixed m;
+  m.PointerValue = nullptr;
+  m.UIntValue = value;
+  return m;
+}
+
+inline FFMixed MixedFromFloat(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return MixedFromUInt(bits);
+}
+
+inline FFMixed MixedFromPointer(const void* pointer) {
+  FFMixed m;
+  m.PointerValue = const_cast<void*>(pointer);
+  return m;
+}
+
+inline float FloatFromMixed(FFMixed value) {
+  float f = 0.0f;
+  std::memcpy(&f, &value.UIntValue, sizeof f);
+  return f;
+}

@@ -29,34 +29,9 @@ BindingState& State() {
   return state;
 }
 
-FFMixed AnswerUInt(uint32_t value) {
-  FFMixed m;
-  m.PointerValue = nullptr;  // the upper half must not carry garbage
-  m.UIntValue = value;
-  return m;
-}
-
-FFMixed AnswerFloat(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return AnswerUInt(bits);
-}
-
-FFMixed AnswerPointer(const void* pointer) {
-  FFMixed m;
-  m.PointerValue = const_cast<void*>(pointer);
-  return m;
-}
-
 // Also the FF_INSTANTIATE_GL failure value: PointerValue 0x00000000FFFFFFFF, which hosts test
 // through UIntValue.
-FFMixed Fail() { return AnswerUInt(FF_FAIL); }
-
-float FloatOf(FFMixed m) {
-  float value = 0.0f;
-  std::memcpy(&value, &m.UIntValue, sizeof value);
-  return value;
-}
+FFMixed Fail() { return MixedFromUInt(FF_FAIL); }
 
 bool IsTextType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
@@ -87,7 +62,7 @@ FFMixed CopyString(const char* text, const GetStringStruct* query) {
     return Fail();
   const std::size_t count = std::min<std::size_t>(query->stringBuffer.maxToWrite, std::strlen(text));
   std::memcpy(query->stringBuffer.address, text, count);  // no terminator: the host zeroes its buffer
-  return AnswerUInt(FF_SUCCESS);
+  return MixedFromUInt(FF_SUCCESS);
 }
 
 FFMixed Instantiate(const FFGLViewportStruct* viewportPointer) {
@@ -117,7 +92,7 @@ FFMixed Instantiate(const FFGLViewportStruct* viewportPointer) {
     instance->DeInitGL();
     return Fail();
   }
-  return AnswerPointer(instance.release());
+  return MixedFromPointer(instance.release());
 }
 
 FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
@@ -125,33 +100,33 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
     // ---- registration and library lifetime ----
     case FF_GET_INFO: {
       const CFFGLPluginInfo* info = RegisteredPluginInfo();
-      return info ? AnswerPointer(&info->GetPluginInfo()) : Fail();
+      return info ? MixedFromPointer(&info->GetPluginInfo()) : Fail();
     }
     case FF_GET_EXTENDED_INFO: {
       const CFFGLPluginInfo* info = RegisteredPluginInfo();
-      return info ? AnswerPointer(&info->GetPluginExtendedInfo()) : Fail();
+      return info ? MixedFromPointer(&info->GetPluginExtendedInfo()) : Fail();
     }
-    case FF_INITIALISE_V2: return AnswerUInt(Prototype() != nullptr ? FF_SUCCESS : FF_FAIL);
+    case FF_INITIALISE_V2: return MixedFromUInt(Prototype() != nullptr ? FF_SUCCESS : FF_FAIL);
     case FF_DEINITIALISE: {
       if (RegisteredPluginInfo() == nullptr) return Fail();
       delete State().prototype;
       State().prototype = nullptr;
-      return AnswerUInt(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_GET_PLUGIN_CAPS: {
       const CFFGLPlugin* p = Prototype();
       if (p == nullptr) return Fail();
       switch (input.UIntValue) {
-        case FF_CAP_SET_TIME: return AnswerUInt(p->GetTimeSupported() ? FF_TRUE : FF_FALSE);
-        case FF_CAP_MINIMUM_INPUT_FRAMES: return AnswerUInt(p->GetMinInputs());
-        case FF_CAP_MAXIMUM_INPUT_FRAMES: return AnswerUInt(p->GetMaxInputs());
-        case FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION: return AnswerUInt(p->GetTopLeftSupported() ? FF_TRUE : FF_FALSE);
-        default: return AnswerUInt(FF_FALSE);
+        case FF_CAP_SET_TIME: return MixedFromUInt(p->GetTimeSupported() ? FF_TRUE : FF_FALSE);
+        case FF_CAP_MINIMUM_INPUT_FRAMES: return MixedFromUInt(p->GetMinInputs());
+        case FF_CAP_MAXIMUM_INPUT_FRAMES: return MixedFromUInt(p->GetMaxInputs());
+        case FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION: return MixedFromUInt(p->GetTopLeftSupported() ? FF_TRUE : FF_FALSE);
+        default: return MixedFromUInt(FF_FALSE);
       }
     }
     case FF_GET_PLUGIN_SHORT_NAME: {
       CFFGLPlugin* p = Prototype();
-      return AnswerPointer(p ? p->GetShortName() : nullptr);
+      return MixedFromPointer(p ? p->GetShortName() : nullptr);
     }
     case FF_GET_THUMBNAIL: {
       auto* query = static_cast<GetThumbnailStruct*>(input.PointerValue);
@@ -164,11 +139,11 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
     // ---- global parameter queries, answered by the prototype ----
     case FF_GET_NUM_PARAMETERS: {
       const CFFGLPlugin* p = Prototype();
-      return p ? AnswerUInt(p->GetNumParams()) : Fail();
+      return p ? MixedFromUInt(p->GetNumParams()) : Fail();
     }
     case FF_GET_PARAMETER_NAME: {
       const CFFGLPlugin* p = Prototype();
-      return AnswerPointer(p ? p->GetParamName(input.UIntValue) : nullptr);
+      return MixedFromPointer(p ? p->GetParamName(input.UIntValue) : nullptr);
     }
     case FF_GET_PARAMETER_DEFAULT: {
       const CFFGLPlugin* p = Prototype();
@@ -176,18 +151,18 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
     }
     case FF_GET_PARAMETER_TYPE: {
       const CFFGLPlugin* p = Prototype();
-      return AnswerUInt(p ? p->GetParamType(input.UIntValue) : FF_FAIL);
+      return MixedFromUInt(p ? p->GetParamType(input.UIntValue) : FF_FAIL);
     }
     case FF_GET_PARAMETER_USAGE: {
       const CFFGLPlugin* p = Prototype();
-      return AnswerUInt(p ? p->GetParamUsage(input.UIntValue) : FF_FAIL);
+      return MixedFromUInt(p ? p->GetParamUsage(input.UIntValue) : FF_FAIL);
     }
     case FF_GET_RANGE: {
       auto* query = static_cast<GetRangeStruct*>(input.PointerValue);
       const CFFGLPlugin* p = Prototype();
       if (query == nullptr || p == nullptr) return Fail();
       query->range = p->GetParamRange(query->parameterNumber);
-      return AnswerUInt(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_GET_PARAM_GROUP: {
       const auto* query = static_cast<const GetStringStruct*>(input.PointerValue);
@@ -195,21 +170,21 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
       if (query == nullptr || p == nullptr) return Fail();
       return CopyString(p->GetParamGroup(query->parameterNumber), query);
     }
-    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: return AnswerUInt(0);
-    case FF_GET_FILE_PARAMETER_EXTENSION: return AnswerPointer(nullptr);
-    case FF_GET_NUM_ELEMENT_SEPARATORS: return AnswerUInt(0);
-    case FF_GET_SEPARATOR_ELEMENT_INDEX: return AnswerUInt(0xFFFFFFFFu);
+    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: return MixedFromUInt(0);
+    case FF_GET_FILE_PARAMETER_EXTENSION: return MixedFromPointer(nullptr);
+    case FF_GET_NUM_ELEMENT_SEPARATORS: return MixedFromUInt(0);
+    case FF_GET_SEPARATOR_ELEMENT_INDEX: return MixedFromUInt(0xFFFFFFFFu);
 
     // ---- instance-aware queries ----
     case FF_GET_NUM_PARAMETER_ELEMENTS: {
       const CFFGLPluginManager* m = InstanceOrPrototype(instance);
-      return AnswerUInt(m ? m->GetNumParamElements(input.UIntValue) : FF_FAIL);
+      return MixedFromUInt(m ? m->GetNumParamElements(input.UIntValue) : FF_FAIL);
     }
     case FF_GET_PARAMETER_ELEMENT_NAME: {
       const auto* query = static_cast<const GetParameterElementStruct*>(input.PointerValue);
       const CFFGLPluginManager* m = InstanceOrPrototype(instance);
-      if (query == nullptr || m == nullptr) return AnswerPointer(nullptr);
-      return AnswerPointer(m->GetParamElementName(query->ParameterNumber, query->ElementNumber));
+      if (query == nullptr || m == nullptr) return MixedFromPointer(nullptr);
+      return MixedFromPointer(m->GetParamElementName(query->ParameterNumber, query->ElementNumber));
     }
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
       const auto* query = static_cast<const GetParameterElementStruct*>(input.PointerValue);
@@ -218,11 +193,11 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
       if (query == nullptr || m == nullptr ||
           !m->GetParamElementValue(query->ParameterNumber, query->ElementNumber, value))
         return Fail();
-      return AnswerFloat(value);
+      return MixedFromFloat(value);
     }
     case FF_GET_PARAMETER_VISIBILITY: {
       const CFFGLPluginManager* m = InstanceOrPrototype(instance);
-      return AnswerUInt(m ? m->GetParamVisibility(input.UIntValue) : FF_FAIL);
+      return MixedFromUInt(m ? m->GetParamVisibility(input.UIntValue) : FF_FAIL);
     }
 
     // ---- GL instantiation ----
@@ -231,81 +206,81 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
   }
 
   // Everything below needs an instance.
-  if (instance == nullptr) return IsStringCode(code) ? AnswerPointer(nullptr) : Fail();
+  if (instance == nullptr) return IsStringCode(code) ? MixedFromPointer(nullptr) : Fail();
 
   switch (code) {
     case FF_DEINSTANTIATE_GL:
       instance->DeInitGL();
       delete instance;
-      return AnswerUInt(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     case FF_PROCESS_OPENGL: {
       auto* frame = static_cast<ProcessOpenGLStruct*>(input.PointerValue);
       if (frame == nullptr) return Fail();
       if (!instance->IsConnected() && instance->Connect() == FF_SUCCESS) instance->MarkConnected(true);
-      return AnswerUInt(instance->ProcessOpenGL(frame));
+      return MixedFromUInt(instance->ProcessOpenGL(frame));
     }
-    case FF_GET_PARAMETER_DISPLAY: return AnswerPointer(instance->GetParameterDisplay(input.UIntValue));
+    case FF_GET_PARAMETER_DISPLAY: return MixedFromPointer(instance->GetParameterDisplay(input.UIntValue));
     case FF_SET_PARAMETER: {
       const auto* set = static_cast<const SetParameterStruct*>(input.PointerValue);
       if (set == nullptr) return Fail();
       const uint32_t index = set->ParameterNumber;
       if (IsTextType(instance->GetParamType(index)))
-        return AnswerUInt(
+        return MixedFromUInt(
             instance->SetTextParameter(index, static_cast<const char*>(set->NewParameterValue.PointerValue)));
-      return AnswerUInt(instance->SetFloatParameter(index, FloatOf(set->NewParameterValue)));
+      return MixedFromUInt(instance->SetFloatParameter(index, FloatFromMixed(set->NewParameterValue)));
     }
     case FF_GET_PARAMETER: {
       const uint32_t index = input.UIntValue;
-      if (IsTextType(instance->GetParamType(index))) return AnswerPointer(instance->GetTextParameter(index));
-      return AnswerFloat(instance->GetFloatParameter(index));
+      if (IsTextType(instance->GetParamType(index))) return MixedFromPointer(instance->GetTextParameter(index));
+      return MixedFromFloat(instance->GetFloatParameter(index));
     }
-    case FF_GET_INPUT_STATUS: return AnswerUInt(instance->GetInputStatus(input.UIntValue));
+    case FF_GET_INPUT_STATUS: return MixedFromUInt(instance->GetInputStatus(input.UIntValue));
     case FF_SET_TIME: {
       const auto* time = static_cast<const double*>(input.PointerValue);
       if (time == nullptr) return Fail();
-      return AnswerUInt(instance->SetTime(*time));
+      return MixedFromUInt(instance->SetTime(*time));
     }
     case FF_CONNECT: {
       const FFResult result = instance->Connect();
       if (result == FF_SUCCESS) instance->MarkConnected(true);
-      return AnswerUInt(result);
+      return MixedFromUInt(result);
     }
     case FF_DISCONNECT: {
       const FFResult result = instance->Disconnect();
       instance->MarkConnected(false);
-      return AnswerUInt(result);
+      return MixedFromUInt(result);
     }
     case FF_RESIZE: {
       const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
       if (viewport == nullptr) return Fail();
-      return AnswerUInt(instance->Resize(*viewport));
+      return MixedFromUInt(instance->Resize(*viewport));
     }
     case FF_SET_PARAMETER_ELEMENT_VALUE: {
       const auto* set = static_cast<const SetParameterElementValueStruct*>(input.PointerValue);
       if (set == nullptr) return Fail();
-      return AnswerUInt(
-          instance->SetParamElementValue(set->ParameterNumber, set->ElementNumber, FloatOf(set->NewParameterValue)));
+      return MixedFromUInt(instance->SetParamElementValue(set->ParameterNumber, set->ElementNumber,
+                                                          FloatFromMixed(set->NewParameterValue)));
     }
     case FF_SET_BEATINFO: {
       const auto* beat = static_cast<const SetBeatinfoStruct*>(input.PointerValue);
       if (beat == nullptr) return Fail();
       instance->SetBeatInfo(beat->bpm, beat->barPhase);
-      return AnswerUInt(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_SET_HOSTINFO: {
       const auto* host = static_cast<const SetHostinfoStruct*>(input.PointerValue);
       if (host == nullptr) return Fail();
       instance->SetHostInfo(host->name, host->version);
-      return AnswerUInt(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
-    case FF_SET_SAMPLERATE: instance->SetSampleRate(input.UIntValue); return AnswerUInt(FF_SUCCESS);
+    case FF_SET_SAMPLERATE: instance->SetSampleRate(input.UIntValue); return MixedFromUInt(FF_SUCCESS);
     case FF_GET_PARAMETER_EVENTS: {
       auto* query = static_cast<GetParamEventsStruct*>(input.PointerValue);
       if (query == nullptr) return Fail();
       instance->GetParamEvents(*query);
-      return AnswerUInt(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
-    case FF_ENABLE_PLUGIN_CAP: return AnswerUInt(instance->EnablePluginCap(input.UIntValue));
+    case FF_ENABLE_PLUGIN_CAP: return MixedFromUInt(instance->EnablePluginCap(input.UIntValue));
     case FF_GET_PARAM_DISPLAY_NAME: {
       const auto* query = static_cast<const GetStringStruct*>(input.PointerValue);
       if (query == nullptr) return Fail();
@@ -327,7 +302,7 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue
     return ffgl::Dispatch(functionCode, inputValue, static_cast<ffgl::CFFGLPlugin*>(instanceID));
   } catch (...) {
     // Nothing may unwind into the host.
-    return ffgl::IsStringCode(functionCode) ? ffgl::AnswerPointer(nullptr) : ffgl::Fail();
+    return ffgl::IsStringCode(functionCode) ? MixedFromPointer(nullptr) : ffgl::Fail();
   }
 }
 

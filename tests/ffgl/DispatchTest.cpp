@@ -12,9 +12,6 @@
 
 namespace {
 
-using host::MixedFromPointer;
-using host::MixedFromUInt;
-
 enum class Kind { Value, Null };
 struct Expected {
   Kind kind;
@@ -70,7 +67,7 @@ TEST_F(Dispatch, RemovedAndUnknownCodesFail) {
 
 TEST_F(Dispatch, InstanceCodesWithoutAnInstance) {
   // Every input is valid, so only the missing instance can make these fail.
-  SetParameterStruct set{1, host::MixedFromFloat(0.5f)};
+  SetParameterStruct set{1, MixedFromFloat(0.5f)};
   FFGLTextureStruct texture{16, 16, 16, 16, 1};
   FFGLTextureStruct* textures[1] = {&texture};
   ProcessOpenGLStruct frame{1, textures, 0};

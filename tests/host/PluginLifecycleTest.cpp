@@ -60,7 +60,7 @@ TEST_F(PluginLifecycle, HostSequenceRunsTwiceInOneProcess) {
     FFInstanceID instance = plugin.Instantiate(viewport);
     ASSERT_NE(instance, nullptr);
     const SetHostinfoStruct hostInfo{"qorfx tests", "1"};
-    EXPECT_EQ(plugin.Call(FF_SET_HOSTINFO, host::MixedFromPointer(&hostInfo), instance).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(plugin.Call(FF_SET_HOSTINFO, MixedFromPointer(&hostInfo), instance).UIntValue, FF_SUCCESS);
     EXPECT_TRUE(plugin.SetFloat(instance, 0, 3.0f));    // Style: Mercury
     EXPECT_TRUE(plugin.SetFloat(instance, 16, 1.0f));   // Splash
     EXPECT_TRUE(plugin.SetFloat(instance, 25, 0.75f));  // Mix

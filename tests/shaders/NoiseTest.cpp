@@ -16,12 +16,6 @@ using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
 
-// Half the gap to the next float above |x|: the most one rounding of a value of that size moves it.
-float HalfUlp(float x) {
-  const float a = std::fabs(x);
-  return 0.5f * (std::nextafter(a, INFINITY) - a);
-}
-
 // vnoise / vnoise3 with exact corner values. The fade u = f*f*(3 - 2f) on f in [0, 1) takes at
 // most 4 roundings: |du| <= 2.4e-7. mix(a, b, u) in any algebraic form, with |b - a| < 1:
 // |b - a| * |du| + 3 roundings of values below 1 (1.8e-7) = 4.2e-7, and an outer mix passes

@@ -8,6 +8,11 @@
 
 namespace shadertest {
 
+float HalfUlp(float x) {
+  const float a = std::fabs(x);
+  return 0.5f * (std::nextafter(a, INFINITY) - a);
+}
+
 std::vector<vec4> Grid2(float x0, float dx, int nx, float y0, float dy, int ny) {
   std::vector<vec4> points;
   points.reserve(static_cast<size_t>(nx) * static_cast<size_t>(ny));

@@ -19,6 +19,9 @@ using testsupport::GpuLattice;
 // Points x0 + i*dx, y0 + j*dy on an nx by ny grid, in z = w = 0.
 std::vector<vec4> Grid2(float x0, float dx, int nx, float y0, float dy, int ny);
 
+// Half the gap to the next float above |x|: the most one rounding of a value of that size moves it.
+float HalfUlp(float x);
+
 // Distance between two values of [0, 1) taken round the circle: fract() of two nearly equal
 // products can land either side of a whole number, 0.999 against 0.001.
 float CircularDistance(float a, float b);

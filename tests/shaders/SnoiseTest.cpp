@@ -16,11 +16,6 @@ using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
 
-float HalfUlp(float x) {
-  const float a = std::fabs(x);
-  return 0.5f * (std::nextafter(a, INFINITY) - a);
-}
-
 float Length(vec3 v) { return std::sqrt(ref::dot(v, v)); }
 
 // Per-corner bounds for the term 105 * m^4 * (P.x), m = 0.5 - r^2, r = |x| <= sqrt(0.5),
