@@ -293,6 +293,12 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
 }
 
 }  // namespace
+
+void ResetGlLoadAttemptForTesting() {
+  State().glAttempted = false;
+  State().glReady = false;
+}
+
 }  // namespace ffgl
 
 extern "C" {

@@ -20,3 +20,10 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue
 FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc logCallback);
 
 }  // extern "C"
+
+namespace ffgl {
+
+// Test seam: forgets whether the GL entry points were loaded, as in a fresh process.
+void ResetGlLoadAttemptForTesting();
+
+}  // namespace ffgl
