@@ -217,6 +217,15 @@ TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
   EXPECT_NEAR(Wake("uTurb"), 0.6f * (1.0f + 1.5f * std::exp(-3.0f * lastStep)), 1e-4f);
 }
 
+TEST_F(FramePipelineTest, EnvelopeLevelsAt540SimulationLines) {
+  // 960x540 "Auto" simulates at full size: with "Spread" 0.7 the envelope radius is 71.28 texels.
+  Init(960, 540);
+  Frame();
+  EXPECT_NEAR(Wake("uLod1"), 5.003f, 1e-3f);
+  EXPECT_NEAR(Wake("uLod2"), 6.155f, 1e-3f);
+  EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[1], 1.0f / 540.0f);
+}
+
 TEST_F(FramePipelineTest, TinyOutputUsesTheMinimumBuffersAndZeroLevels) {
   Init(10, 5);
   ASSERT_EQ(effect_->SetFloatParameter(kSpread, 0.0f), FF_SUCCESS);
