@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ constexpr uint32_t kSubjectKey = 22;
 class FramePipelineTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
+    unsetenv("FXQOR_FIXED_DT");  // these tests read the measured step back from the effect time
     GlTest::SetUp();
     recorder_.Install();
     std::vector<float> pixels;
