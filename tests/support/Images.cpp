@@ -1,1 +1,0 @@
-// shared host-level test helpers live here
