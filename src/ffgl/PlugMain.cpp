@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "ffgl/CFFGLPlugin.h"
 #include "ffgl/CFFGLPluginInfo.h"
@@ -18,7 +19,10 @@ namespace {
 struct BindingState {
   CFFGLPlugin* prototype = nullptr;
   // GL entry points are resolved once per process, on the first GL instantiation's context.
-  // A failed first load fails every later instantiation without looking up again.
+  // A failed first load fails every later instantiation without looking up again. Hosts may
+  // instantiate on several threads at once: a second caller waits for the first load under
+  // the lock and shares its verdict, and the lock orders the table's writes before any read.
+  std::mutex glLoadMutex;
   bool glAttempted = false;
   bool glReady = false;
   FFLogFunc log = nullptr;
@@ -65,6 +69,16 @@ FFMixed CopyString(const char* text, const GetStringStruct* query) {
   return MixedFromUInt(FF_SUCCESS);
 }
 
+bool GlLoaded(const CFFGLPluginInfo& info) {
+  BindingState& s = State();
+  std::lock_guard<std::mutex> lock(s.glLoadMutex);
+  if (!s.glAttempted) {
+    s.glAttempted = true;
+    s.glReady = info.GetGlLoader() == nullptr || info.GetGlLoader()();
+  }
+  return s.glReady;
+}
+
 FFMixed Instantiate(const FFGLViewportStruct* viewportPointer) {
   const CFFGLPluginInfo* info = RegisteredPluginInfo();
   if (viewportPointer == nullptr || info == nullptr || info->GetFactory() == nullptr) return Fail();
@@ -81,12 +95,7 @@ FFMixed Instantiate(const FFGLViewportStruct* viewportPointer) {
     if (applied != FF_SUCCESS) return Fail();
   }
 
-  BindingState& s = State();
-  if (!s.glAttempted) {
-    s.glAttempted = true;
-    s.glReady = info->GetGlLoader() == nullptr || info->GetGlLoader()();
-  }
-  if (!s.glReady) return Fail();
+  if (!GlLoaded(*info)) return Fail();
 
   if (instance->InitGL(viewport) != FF_SUCCESS) {
     instance->DeInitGL();
@@ -295,6 +304,7 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
 }  // namespace
 
 void ResetGlLoadAttemptForTesting() {
+  std::lock_guard<std::mutex> lock(State().glLoadMutex);
   State().glAttempted = false;
   State().glReady = false;
 }
