@@ -67,7 +67,7 @@ void Tidewrap::ReleaseResources() {
   otherWake_.Release();
 }
 
-void Tidewrap::RenderFrame(const fx::FxFrame& frame) {
+bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   fxgl::DrawContext& draw = GetDrawContext();
   const auto outW = static_cast<int32_t>(frame.outputWidth);
   const auto outH = static_cast<int32_t>(frame.outputHeight);
@@ -78,11 +78,21 @@ void Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   const float aspect = static_cast<float>(outW) / static_cast<float>(outH > 1 ? outH : 1);
   const Size2 sim = SimulationSize(outW, outH, quality);
 
-  // All three are ensured every frame; any one re-made restarts the wake.
-  const bool matte0New = matte_[0].Ensure(sim.width, sim.height, kMatteFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  const bool matte1New = matte_[1].Ensure(sim.width, sim.height, kMatteFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  const bool wakeNew = currentWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  if (matte0New || matte1New || wakeNew) resetCounter_ = 0;
+  // Every buffer is ensured before anything is drawn: one that cannot be made fails the frame
+  // with nothing drawn, and the next frame tries again. A matte or the current wake re-made
+  // restarts the wake.
+  using fxgl::EnsureResult;
+  const EnsureResult matte0 = matte_[0].Ensure(sim.width, sim.height, kMatteFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+  const EnsureResult matte1 = matte_[1].Ensure(sim.width, sim.height, kMatteFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+  const EnsureResult wake = currentWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+  const EnsureResult nextWake = otherWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+  const Size2 field = FieldSize(outW, outH, quality);
+  const EnsureResult fieldMade =
+      fieldTarget_.Ensure(field.width, field.height, kFieldFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+  for (EnsureResult r : {matte0, matte1, wake, nextWake, fieldMade})
+    if (r == EnsureResult::Failed) return false;
+  if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
+    resetCounter_ = 0;
 
   effectTime_ += ParamValue(speed_) * dt;
   const float splash =
@@ -115,8 +125,6 @@ void Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   gl.glActiveTexture(GL_TEXTURE0);
 
   // Wake.
-  currentWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  otherWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
   fxgl::BindTarget(otherWake_);
   wakeProgram_.Use();
   draw.BindTexture(0, currentWake_.color.name, GL_TEXTURE_2D);
@@ -148,10 +156,8 @@ void Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   ++resetCounter_;
 
   // Field.
-  const Size2 field = FieldSize(outW, outH, quality);
   fieldWidth_ = field.width;
   fieldHeight_ = field.height;
-  fieldTarget_.Ensure(field.width, field.height, kFieldFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
   fxgl::BindTarget(fieldTarget_);
   fieldProgram_.Use();
   draw.BindTexture(0, currentWake_.color.name, GL_TEXTURE_2D);
@@ -198,6 +204,7 @@ void Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   SetFloat(compositeProgram_, "uSpot", ParamValue(spotlight_));
   SetFloat(compositeProgram_, "uMix", ParamValue(mix_));
   draw.DrawFullscreen();
+  return true;
 }
 
 }  // namespace tide

@@ -19,7 +19,7 @@ class Tidewrap final : public fx::FxPlugin {
  protected:
   bool CreateResources() override;
   void ReleaseResources() override;
-  void RenderFrame(const fx::FxFrame& frame) override;
+  bool RenderFrame(const fx::FxFrame& frame) override;
 
  private:
   int32_t OptionIndexOf(fx::ParamId id) const;

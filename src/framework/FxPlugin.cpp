@@ -6,17 +6,16 @@
 #include "framework/TimeStep.h"
 #include "gl/Clock.h"
 #include "gl/GlFunctions.h"
+#include "gl/Messages.h"
 
 namespace fx {
 
 namespace {
 
-constexpr double kFixedStepNotRead = -2.0;
-
 // Process-wide: read from the environment at the first frame of any instance, then kept.
+// Instances on other threads may start their first frames at the same moment.
 double FixedTimeStepSetting() {
-  static double setting = kFixedStepNotRead;
-  if (setting == kFixedStepNotRead) setting = ParseFixedTimeStep(std::getenv("FXQOR_FIXED_DT"));
+  static const double setting = ParseFixedTimeStep(std::getenv("FXQOR_FIXED_DT"));
   return setting;
 }
 
@@ -32,6 +31,7 @@ FxPlugin::FxPlugin(int32_t pluginType) : ffgl::CFFGLPlugin(false), pluginType_(p
 FxPlugin::~FxPlugin() = default;
 
 FFResult FxPlugin::InitGL(const FFGLViewportStruct& viewport) {
+  limits_ = fxgl::QueryGlLimits();
   if (!drawContext_.CreateVertexArray()) return FF_FAIL;
   if (!CreateResources()) {
     ReleaseResources();
@@ -50,6 +50,23 @@ FFResult FxPlugin::DeInitGL() {
   return FF_SUCCESS;
 }
 
+const char* FxPlugin::Refusal(const FFGLTextureStruct& input, uint32_t outputWidth, uint32_t outputHeight) const {
+  // Buffers never exceed the output's sides (or 16), so bounding the output bounds them all.
+  const auto largestSide = static_cast<uint32_t>(std::max(fxgl::LargestSide(limits_), 0));
+  const auto largestTexture = static_cast<uint32_t>(std::max(limits_.maxTextureSize, 0));
+  if (outputWidth > largestSide || outputHeight > largestSide) return "the output is larger than the GL limits";
+  if (input.Width > largestTexture || input.Height > largestTexture || input.HardwareWidth > largestTexture ||
+      input.HardwareHeight > largestTexture)
+    return "the input texture is larger than the GL limits";
+  return nullptr;
+}
+
+FFResult FxPlugin::Fail(const char* why, uint32_t outputWidth, uint32_t outputHeight) {
+  if (!failing_) fxgl::Report("frame of %ux%u failed: %s", outputWidth, outputHeight, why);
+  failing_ = true;
+  return FF_FAIL;
+}
+
 FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
   if (!glReady_ || pGL == nullptr) return FF_FAIL;
 
@@ -63,6 +80,9 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
     input = *pGL->inputTextures[0];
     if (input.Handle == 0 || input.Width == 0 || input.Height == 0) return FF_FAIL;
   }
+  const uint32_t outputWidth = currentViewport.width != 0 ? currentViewport.width : input.Width;
+  const uint32_t outputHeight = currentViewport.height != 0 ? currentViewport.height : input.Height;
+  if (const char* why = Refusal(input, outputWidth, outputHeight)) return Fail(why, outputWidth, outputHeight);
 
   const double step = NextTimeStep(FixedTimeStepSetting(), fxgl::MonotonicSeconds(), lastClock_);
   time_ += step;
@@ -75,8 +95,8 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
       input.HardwareHeight == 0 ? 1.0f : static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight);
   frame.inputWidth = input.Width;
   frame.inputHeight = input.Height;
-  frame.outputWidth = currentViewport.width != 0 ? currentViewport.width : input.Width;
-  frame.outputHeight = currentViewport.height != 0 ? currentViewport.height : input.Height;
+  frame.outputWidth = outputWidth;
+  frame.outputHeight = outputHeight;
   frame.time = time_;
   frame.timeStep = static_cast<float>(step);
   frame.tempo = beat_.tempo;
@@ -91,9 +111,11 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
   GLint viewport[4] = {0, 0, static_cast<GLint>(frame.outputWidth), static_cast<GLint>(frame.outputHeight)};
   glGetIntegerv(GL_VIEWPORT, viewport);
   drawContext_.BeginFrame(pGL->HostFBO);
-  RenderFrame(frame);
+  const bool made = RenderFrame(frame);
   drawContext_.EndFrame();
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (!made) return Fail("a buffer could not be made", outputWidth, outputHeight);
+  failing_ = false;
   return FF_SUCCESS;
 }
 

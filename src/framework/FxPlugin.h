@@ -5,6 +5,9 @@
 // Frame order: check the input, advance time and beat, fill the FxFrame, BeginFrame on the
 // host's framebuffer, RenderFrame, EndFrame, restore the host's viewport. The host gets its
 // framebuffer and viewport back and the GL defaults it expects, whatever the effect bound.
+// A frame that cannot be made (sizes past the context's limits, an input that is no texture,
+// a buffer the driver refuses) answers FF_FAIL with nothing drawn, and is reported once until
+// a frame succeeds again.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "framework/FxFrame.h"
 #include "framework/ParamRegistry.h"
 #include "gl/DrawContext.h"
+#include "gl/GlLimits.h"
 
 namespace fx {
 
@@ -43,7 +47,8 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   // The effect's hooks, all on the host's thread with its context current.
   virtual bool CreateResources() = 0;
   virtual void ReleaseResources() = 0;
-  virtual void RenderFrame(const FxFrame& frame) = 0;
+  // False when the frame cannot be made; it must then return before drawing anything.
+  virtual bool RenderFrame(const FxFrame& frame) = 0;
 
   // Declaration, from the effect's constructor only. A null group leaves the parameter
   // ungrouped. Each returns the new id (a colour: the id of its red component).
@@ -62,11 +67,16 @@ class FxPlugin : public ffgl::CFFGLPlugin {
 
  private:
   void SetGroup(ParamId id, const char* group);
+  // Why this frame cannot be made, or null.
+  const char* Refusal(const FFGLTextureStruct& input, uint32_t outputWidth, uint32_t outputHeight) const;
+  FFResult Fail(const char* why, uint32_t outputWidth, uint32_t outputHeight);
 
   fxgl::DrawContext drawContext_;
   ParamRegistry registry_;
   int32_t pluginType_;
   bool glReady_ = false;
+  fxgl::GlLimits limits_;  // of the context the instance was made on
+  bool failing_ = false;   // the last frame failed and was reported
   double time_ = 0.0;
   double lastClock_ = -1.0;
   BeatState beat_;

@@ -91,11 +91,10 @@ bool RenderTarget::Create(int32_t width, int32_t height, GLenum internalFormat, 
   return true;
 }
 
-bool RenderTarget::Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap) {
+EnsureResult RenderTarget::Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap) {
   if (framebuffer != 0 && width == color.width && height == color.height && internalFormat == color.internalFormat)
-    return false;
-  Create(width, height, internalFormat, filter, wrap);
-  return true;
+    return EnsureResult::Kept;
+  return Create(width, height, internalFormat, filter, wrap) ? EnsureResult::Remade : EnsureResult::Failed;
 }
 
 void RenderTarget::Release() {

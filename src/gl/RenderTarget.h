@@ -22,15 +22,20 @@ struct Texture {
 bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
                    const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps);
 
+enum class EnsureResult {
+  Kept,    // size and format matched: no GL call
+  Remade,  // a new, cleared target
+  Failed,  // it could not be made: the record is empty, and the next call tries again
+};
+
 struct RenderTarget {
   GLuint framebuffer = 0;
   Texture color;
 
   // A complete framebuffer cleared to transparent black, or an empty record and false.
   bool Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
-  // True when it (re)made the target; false (and no GL call) when size and format match.
   // Filter and wrap are not compared.
-  bool Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
+  EnsureResult Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
   void Release();
 };
 

@@ -20,7 +20,7 @@ class MinimalEffect final : public fx::FxPlugin {
  protected:
   bool CreateResources() override { return true; }
   void ReleaseResources() override {}
-  void RenderFrame(const fx::FxFrame&) override {}
+  bool RenderFrame(const fx::FxFrame&) override { return true; }
 };
 
 const ffgl::CFFGLPluginInfo kInfo(fx::CreateInstance<MinimalEffect>, "XQTB", "Binding Test", 2, 1, FF_EFFECT, 1, 0,

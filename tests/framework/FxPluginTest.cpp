@@ -24,7 +24,10 @@ class CountingEffect final : public fx::FxPlugin {
     return resourcesOk_;
   }
   void ReleaseResources() override { ++releases; }
-  void RenderFrame(const fx::FxFrame& frame) override { frames.push_back(frame); }
+  bool RenderFrame(const fx::FxFrame& frame) override {
+    frames.push_back(frame);
+    return true;
+  }
 
  private:
   bool resourcesOk_;

@@ -64,7 +64,7 @@ class RenderTargetTest : public GlTest {
 
 TEST_F(RenderTargetTest, EnsureRemakesOnlyOnSizeOrFormatChange) {
   fxgl::RenderTarget t;
-  EXPECT_TRUE(t.Ensure(32, 16, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE));
+  EXPECT_EQ(t.Ensure(32, 16, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE), fxgl::EnsureResult::Remade);
   ASSERT_NE(t.framebuffer, 0u);
   const GLuint texture = t.color.name;
   EXPECT_EQ(t.color.width, 32);
@@ -73,8 +73,8 @@ TEST_F(RenderTargetTest, EnsureRemakesOnlyOnSizeOrFormatChange) {
 
   // A match costs no GL call, even with another filter or wrap; the old filter stays.
   gTableCalls = 0;
-  EXPECT_FALSE(t.Ensure(32, 16, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE));
-  EXPECT_FALSE(t.Ensure(32, 16, GL_R16F, GL_NEAREST, GL_REPEAT));
+  EXPECT_EQ(t.Ensure(32, 16, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE), fxgl::EnsureResult::Kept);
+  EXPECT_EQ(t.Ensure(32, 16, GL_R16F, GL_NEAREST, GL_REPEAT), fxgl::EnsureResult::Kept);
   EXPECT_EQ(gTableCalls, 0);
   EXPECT_EQ(t.color.name, texture);
   EXPECT_EQ(MinFilterOf(texture), GL_LINEAR);
@@ -84,7 +84,7 @@ TEST_F(RenderTargetTest, EnsureRemakesOnlyOnSizeOrFormatChange) {
     GLenum format;
   };
   for (const Change& c : {Change{33, 16, GL_R16F}, Change{33, 17, GL_R16F}, Change{33, 17, GL_RGBA16F}}) {
-    EXPECT_TRUE(t.Ensure(c.w, c.h, c.format, GL_LINEAR, GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(t.Ensure(c.w, c.h, c.format, GL_LINEAR, GL_CLAMP_TO_EDGE), fxgl::EnsureResult::Remade);
     EXPECT_EQ(t.color.width, c.w);
     EXPECT_EQ(t.color.height, c.h);
     EXPECT_EQ(t.color.internalFormat, c.format);
@@ -100,7 +100,7 @@ TEST_F(RenderTargetTest, EnsureRemakesOnlyOnSizeOrFormatChange) {
 TEST_F(RenderTargetTest, ZeroSizeIsRetriedOnEveryCall) {
   fxgl::RenderTarget t;
   for (int call = 0; call < 2; ++call) {
-    EXPECT_TRUE(t.Ensure(0, 16, GL_R8, GL_LINEAR, GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(t.Ensure(0, 16, GL_R8, GL_LINEAR, GL_CLAMP_TO_EDGE), fxgl::EnsureResult::Failed);
     EXPECT_EQ(t.framebuffer, 0u);
     EXPECT_EQ(t.color.name, 0u);
   }

@@ -41,7 +41,7 @@ class ProbeEffect final : public fx::FxPlugin {
   bool CreateResources() override { return scratch_.Create(4, 4, GL_RGBA8, GL_LINEAR, GL_CLAMP_TO_EDGE); }
   void ReleaseResources() override { scratch_.Release(); }
 
-  void RenderFrame(const fx::FxFrame& frame) override {
+  bool RenderFrame(const fx::FxFrame& frame) override {
     Recorder& r = Recorded();
     const bool fired = ConsumeTrigger(kick_);
     if (r.count < kMaxRecordedFrames) {
@@ -61,6 +61,7 @@ class ProbeEffect final : public fx::FxPlugin {
     draw.BindOutput(static_cast<int32_t>(frame.outputWidth), static_cast<int32_t>(frame.outputHeight));
     const GLfloat fill[4] = {ParamValue(fill_), ParamValue(fill_ + 1), ParamValue(fill_ + 2), 1.0f};
     fxgl::gl.glClearBufferfv(GL_COLOR, 0, fill);
+    return true;
   }
 
  private:
