@@ -16,6 +16,8 @@ void DrawContext::ReleaseVertexArray() {
 
 void DrawContext::BeginFrame(GLuint hostFramebuffer) {
   outputFramebuffer = hostFramebuffer;
+  hostScissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+  if (hostScissor) glDisable(GL_SCISSOR_TEST);
   highestUnit = -1;
   blendOn = false;
 }
@@ -30,6 +32,7 @@ void DrawContext::BindTexture(int32_t unit, GLuint texture, GLenum target) {
 void DrawContext::BindOutput(int32_t width, int32_t height) {
   gl.glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
   glViewport(0, 0, width, height);
+  if (hostScissor) glEnable(GL_SCISSOR_TEST);
 }
 
 void DrawContext::DrawFullscreen() {
@@ -80,6 +83,8 @@ void DrawContext::EndFrame() {
   gl.glBindVertexArray(0);
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
+  if (hostScissor) glEnable(GL_SCISSOR_TEST);
+  hostScissor = false;
 }
 
 }  // namespace fxgl

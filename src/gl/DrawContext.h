@@ -4,6 +4,8 @@
 //
 // Rule at frame end: reset to the defaults a host expects, do not restore what was there.
 // Only the units this context bound are unbound, so a steady frame costs a handful of calls.
+// The one exception is the scissor test, which hosts may leave on: our own buffers are drawn
+// with it off, the output with the host's setting, and the host gets its setting back.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ struct DrawContext {
   int32_t highestUnit = -1;
   uint32_t arrayUnitMask = 0;
   bool blendOn = false;
+  bool hostScissor = false;  // the host's scissor test was on at BeginFrame
 
   bool CreateVertexArray();
   void ReleaseVertexArray();
