@@ -46,7 +46,12 @@ bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum inter
   GLint savedAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // A host's pixel-unpack buffer would turn `pixels` into an offset into it.
+  GLint savedUnpackBuffer = 0;
+  glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &savedUnpackBuffer);
+  if (savedUnpackBuffer != 0) gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, pixelFormat, pixelType, pixels);
+  if (savedUnpackBuffer != 0) gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(savedUnpackBuffer));
   glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
   if (mipmaps) {
     gl.glGenerateMipmap(GL_TEXTURE_2D);
