@@ -6,9 +6,11 @@
 #include "ffgl/PlugMain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "ffgl/CFFGLPlugin.h"
 #include "ffgl/CFFGLPluginInfo.h"
@@ -25,7 +27,7 @@ struct BindingState {
   std::mutex glLoadMutex;
   bool glAttempted = false;
   bool glReady = false;
-  FFLogFunc log = nullptr;
+  std::atomic<FFLogFunc> log{nullptr};  // set on the host's thread, read on any
 };
 
 BindingState& State() {
@@ -303,6 +305,14 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
 
 }  // namespace
 
+void LogToHost(const char* message) {
+  const FFLogFunc log = State().log.load();
+  if (log == nullptr || message == nullptr) return;
+  // The host's function takes a mutable string; it gets its own copy.
+  std::string copy(message);
+  log(&copy[0]);
+}
+
 void ResetGlLoadAttemptForTesting() {
   std::lock_guard<std::mutex> lock(State().glLoadMutex);
   State().glAttempted = false;
@@ -322,6 +332,6 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue
   }
 }
 
-FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc logCallback) { ffgl::State().log = logCallback; }
+FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc logCallback) { ffgl::State().log.store(logCallback); }
 
 }  // extern "C"

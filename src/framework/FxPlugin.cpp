@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ffgl/PlugMain.h"
 #include "framework/TimeStep.h"
 #include "gl/Clock.h"
 #include "gl/GlFunctions.h"
@@ -31,6 +32,7 @@ FxPlugin::FxPlugin(int32_t pluginType) : ffgl::CFFGLPlugin(false), pluginType_(p
 FxPlugin::~FxPlugin() = default;
 
 FFResult FxPlugin::InitGL(const FFGLViewportStruct& viewport) {
+  fxgl::SetMessageHook(&ffgl::LogToHost);
   limits_ = fxgl::QueryGlLimits();
   if (!drawContext_.CreateVertexArray()) return FF_FAIL;
   if (!CreateResources()) {

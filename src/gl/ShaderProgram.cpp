@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gl/GlFunctions.h"
+#include "gl/Messages.h"
 #include "gl/ShaderLibraries.h"
 
 namespace fxgl {
@@ -64,13 +65,13 @@ bool ShaderProgram::Build(const char* fragmentSource, const char* name, const ch
 
   const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex.c_str(), buildLog);
   if (vs == 0) {
-    std::fprintf(stderr, "[QorFX] shader %s failed:\n%s\n", shownName, buildLog.c_str());
+    Report("shader %s failed:\n%s", shownName, buildLog.c_str());
     return false;
   }
   const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment.c_str(), buildLog);
   if (fs == 0) {
     gl.glDeleteShader(vs);
-    std::fprintf(stderr, "[QorFX] shader %s failed:\n%s\n", shownName, buildLog.c_str());
+    Report("shader %s failed:\n%s", shownName, buildLog.c_str());
     return false;
   }
 
@@ -90,7 +91,7 @@ bool ShaderProgram::Build(const char* fragmentSource, const char* name, const ch
   char info[kInfoLogBytes] = {};
   gl.glGetProgramInfoLog(program, kInfoLogBytes - 1, nullptr, info);
   buildLog += info;
-  std::fprintf(stderr, "[QorFX] link %s failed:\n%s\n", shownName, buildLog.c_str());
+  Report("link %s failed:\n%s", shownName, buildLog.c_str());
   gl.glDeleteProgram(program);
   program = 0;
   return false;
