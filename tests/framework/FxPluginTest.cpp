@@ -39,6 +39,8 @@ class FxPluginTest : public testsupport::GlTest {
     unsetenv("FXQOR_FIXED_DT");  // measured steps; read at the first frame of the process
     GlTest::SetUp();
     glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);  // a name becomes a texture when first bound
+    glBindTexture(GL_TEXTURE_2D, 0);
   }
   void TearDown() override {
     glDeleteTextures(1, &texture_);
