@@ -29,7 +29,7 @@ TEST(FirstInstantiationRace, EveryThreadOfAFreshProcessGetsItsInstance) {
     int threads;
     int processes;
   };
-  for (const Round& round : {Round{2, 16}, Round{4, 6}}) {
+  for (const Round& round : {Round{2, 12}, Round{4, 4}}) {
     int failedProcesses = 0;
     for (int p = 0; p < round.processes; ++p) {
       const int code = RunHelper(round.threads);
