@@ -11,6 +11,7 @@
 
 #include "EffectSession.h"
 #include "ImageIO.h"
+#include "support/ImageStats.h"
 #include "Performer.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ImageIO.h"
+#include "support/ImageStats.h"
 #include "Performer.h"
 
 namespace host {
