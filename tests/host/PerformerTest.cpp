@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ImageIO.h"
-#include "support/ImageStats.h"
 #include "Performer.h"
+#include "support/ImageStats.h"
 
 namespace host {
 namespace {
