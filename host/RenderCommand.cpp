@@ -237,6 +237,10 @@ int RunRender(const RenderOptions& o) {
   if (writeFrames) {
     for (long long i = 0; i < frames; ++i) names.push_back(FrameFileName(i, frames));
     names.push_back(kContactSheetName);
+    // A video inside the folder belongs to the render, so --overwrite clears it next time.
+    const auto folderOf = [](const fs::path& p) { return (fs::absolute(p) / "").lexically_normal(); };
+    if (!o.video.empty() && folderOf(o.outDir) == folderOf(fs::absolute(o.video).parent_path()))
+      names.push_back(fs::path(o.video).filename().string());
     if (!PrepareRenderFolder(RealFiles(), o.outDir, names, o.overwrite, error)) return Failure(error);
   }
   VideoWriter video;
