@@ -11,8 +11,8 @@
 
 #include "EffectSession.h"
 #include "ImageIO.h"
-#include "support/ImageStats.h"
 #include "Performer.h"
+#include "support/ImageStats.h"
 
 namespace {
 

@@ -261,6 +261,27 @@ TEST(QorfxCommand, SetReachesParametersByWhatTheUserSees) {
   }
 }
 
+TEST(QorfxCommand, AGreenScreenInputIsKeyedAsOneUnlessTheUserChoosesAKey) {
+  const struct {
+    std::vector<std::string> args;
+    int cornerAlpha;  // top-left pixel, far from the performer
+  } cases[] = {
+      {{"--green-screen"}, 0},
+      {{"--green-screen", "--set", "Subject Key=Whole Picture"}, 255},
+      {{"--green-screen", "--set", "subject key=3"}, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string out = FreshFolder("green");
+    std::vector<std::string> args = {
+        "render", "--out",         out, "--frames", "2", "--size", "64x36", "--set", "Background=Transparent",
+        "--set",  "Water Amount=0"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const QorfxResult r = RunQorfx(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(LoadPng(out + "/frame_0001.png").At(0, 0)[3], c.cornerAlpha) << c.args.back();
+  }
+}
+
 TEST(QorfxCommand, TheDefaultPluginIsFoundBesideTheExecutable) {
   const std::string alone = FreshFolder("alone");
   fs::copy_file(QORFX_EXE, alone + "/qorfx");
