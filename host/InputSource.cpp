@@ -148,7 +148,8 @@ bool InputSource::Frame(long long index, double step, std::vector<float>& rgba, 
       const long long want = index < 0 ? 0 : index;
       while (videoFrame_ < want) {
         if (!video_.Read(held_)) {
-          error = "the video ends after " + std::to_string(videoFrame_ + 1) + " frames";
+          error = videoFrame_ < 0 ? "ffmpeg could not decode a picture from " + path_
+                                  : "the video ends after " + std::to_string(videoFrame_ + 1) + " frames";
           return false;
         }
         ++videoFrame_;

@@ -113,8 +113,11 @@ bool PrepareRenderFolder(FileSink& sink, const std::string& folder, const std::v
   }
   const std::vector<std::string> earlier = EarlierRenderFiles(folder);
   if (!earlier.empty() && !overwrite) {
-    error = folder + " holds " + std::to_string(earlier.size()) + " file(s) of an earlier render (" + earlier.front() +
-            (earlier.size() > 1 ? ", ..." : "") + "): choose another --out, or give --overwrite to replace them";
+    // Name a file people can see rather than the hidden record.
+    const auto shown = std::find_if(earlier.begin(), earlier.end(), [](const std::string& n) { return n[0] != '.'; });
+    error = folder + " holds " + std::to_string(earlier.size()) + " file(s) of an earlier render (" +
+            (shown != earlier.end() ? *shown : earlier.front()) + (earlier.size() > 1 ? ", ..." : "") +
+            "): choose another --out, or give --overwrite to replace them";
     return false;
   }
   for (const std::string& name : earlier) {

@@ -160,7 +160,7 @@ int RunRender(const RenderOptions& o) {
   int width = 0;
   int height = 0;
   if (!o.size.empty() && !ParseSize(o.size, limit.side, width, height, error))
-    return Usage("--size " + error +
+    return Usage("--size: " + error +
                  (error.find("limit") != std::string::npos ? std::string(" (") + limit.name + ")" : std::string()));
 
   // One clock: the plugin's fixed step and the input's both follow --fps.
@@ -208,7 +208,7 @@ int RunRender(const RenderOptions& o) {
   const std::vector<ParameterInfo>& panel = session.Parameters();
   std::vector<ParameterAction> actions;
   for (const std::string& s : o.settings)
-    if (!ResolveSetting(panel, s, actions, error)) return Usage("--set " + error);
+    if (!ResolveSetting(panel, s, actions, error)) return Usage("--set: " + error);
   const ParameterInfo* key = FindParameter(panel, "Subject Key");
   const bool keySet = key != nullptr && std::any_of(actions.begin(), actions.end(),
                                                     [&](const ParameterAction& a) { return a.index == key->index; });

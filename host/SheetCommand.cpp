@@ -75,7 +75,7 @@ int SheetCommand::Run() {
   int tileH = 0;
   std::string error;
   const OutputLimit limit = MaxOutputSide();
-  if (!ParseSize(o.tile, limit.side, tileW, tileH, error)) return Usage("--tile " + error);
+  if (!ParseSize(o.tile, limit.side, tileW, tileH, error)) return Usage("--tile: " + error);
 
   SessionOptions sessionOptions;
   sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;
