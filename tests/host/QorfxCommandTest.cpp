@@ -282,6 +282,37 @@ TEST(QorfxCommand, AGreenScreenInputIsKeyedAsOneUnlessTheUserChoosesAKey) {
   }
 }
 
+TEST(QorfxCommand, ShowControlsReachThePlugin) {
+  auto render = [](const std::string& name, std::vector<std::string> more) {
+    const std::string out = FreshFolder(name);
+    std::vector<std::string> args = {
+        "render", "--out", out, "--frames", "8", "--size", "64x36", "--set", "Background=Transparent"};
+    args.insert(args.end(), more.begin(), more.end());
+    const QorfxResult r = RunQorfx(args);
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    std::vector<Png> frames;
+    for (int i = 0; i < 8; ++i) frames.push_back(LoadPng(out + "/frame_000" + std::to_string(i) + ".png"));
+    return frames;
+  };
+  const auto covered = [](const Png& png) {
+    int n = 0;
+    for (size_t i = 3; i < png.rgba.size(); i += 4) n += png.rgba[i] > 128;
+    return n;
+  };
+  const std::vector<Png> plain = render("show_plain", {});
+  const std::vector<Png> splash = render("show_splash", {"--splash-at", "3"});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(splash[i].rgba, plain[i].rgba) << "frame " << i << " comes before the splash";
+  EXPECT_NE(splash[3].rgba, plain[3].rgba) << "the splash fires at frame 3";
+
+  const std::vector<Png> warm = render("show_warm", {"--warmup", "20"});
+  EXPECT_GT(covered(warm[0]), covered(plain[0])) << "warmed-up water is there on frame 0";
+
+  // "Beat Splash" lifts the water on each beat: at 600 bpm (a beat every 3 frames) but not at 30.
+  const std::vector<Png> fast = render("show_fast", {"--set", "Beat Splash=1", "--bpm", "600"});
+  const std::vector<Png> slow = render("show_slow", {"--set", "Beat Splash=1", "--bpm", "30"});
+  EXPECT_NE(fast[7].rgba, slow[7].rgba);
+}
+
 TEST(QorfxCommand, TheDefaultPluginIsFoundBesideTheExecutable) {
   const std::string alone = FreshFolder("alone");
   fs::copy_file(QORFX_EXE, alone + "/qorfx");
