@@ -118,6 +118,12 @@ std::string InputSource::Describe() const {
   return path_;
 }
 
+std::vector<std::string> InputSource::Files() const {
+  if (kind_ == Kind::kPerformer) return {};
+  if (kind_ == Kind::kSequence) return sequence_;
+  return {path_};
+}
+
 bool InputSource::Frame(long long index, double step, std::vector<float>& rgba, std::string& error) {
   switch (kind_) {
     case Kind::kPerformer:

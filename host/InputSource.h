@@ -26,6 +26,8 @@ class InputSource {
   // True when the input has no transparency to key on.
   bool Opaque() const { return opaque_; }
   std::string Describe() const;
+  // The files the input reads (none for the performer).
+  std::vector<std::string> Files() const;
 
   // The picture for frame `index` (negative for warm-up frames, which see the first picture, or
   // the performer before time 0). Indices must not go backwards. False with `error` set past

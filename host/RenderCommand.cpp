@@ -241,12 +241,21 @@ int RunRender(const RenderOptions& o) {
     const auto folderOf = [](const fs::path& p) { return (fs::absolute(p) / "").lexically_normal(); };
     if (!o.video.empty() && folderOf(o.outDir) == folderOf(fs::absolute(o.video).parent_path()))
       names.push_back(fs::path(o.video).filename().string());
+    // --overwrite must never take the footage being rendered with it.
+    std::error_code ec;
+    for (const std::string& earlier : EarlierRenderFiles(o.outDir))
+      for (const std::string& file : input.Files())
+        if (fs::equivalent(fs::path(o.outDir) / earlier, file, ec))
+          return Usage("the input " + file + " is a file of the earlier render in " + o.outDir +
+                       "; render into another --out");
     if (!PrepareRenderFolder(RealFiles(), o.outDir, names, o.overwrite, error)) return Failure(error);
   }
   VideoWriter video;
   PngOptions videoPng = framePng;
   if (!o.video.empty()) {
     std::error_code ec;
+    for (const std::string& file : input.Files())
+      if (fs::equivalent(o.video, file, ec)) return Usage("--video would replace the input " + file);
     if (fs::exists(o.video, ec) && !o.overwrite)
       return Failure(o.video + " exists: choose another name, or give --overwrite to replace it");
     if (videoKind != VideoKind::kMov && videoPng.alpha == PngAlphaMode::kStraight)

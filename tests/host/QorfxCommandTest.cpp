@@ -162,6 +162,10 @@ TEST(QorfxCommand, AFolderOfAnEarlierRenderIsRefusedOrReplacedWithNothingElseTou
   EXPECT_NE(refused.err.find("--overwrite"), std::string::npos) << refused.err;
   EXPECT_TRUE(fs::exists(out + "/frame_0002.png")) << "a refusal changes nothing";
 
+  const QorfxResult ownInput = RunQorfx(args({"--input", out + "/frame_%04d.png", "--overwrite"}));
+  EXPECT_EQ(ownInput.exitCode, 2) << "its own frames as input: " << ownInput.err;
+  EXPECT_TRUE(fs::exists(out + "/frame_0002.png"));
+
   const QorfxResult replaced = RunQorfx(args({"--frames", "2", "--overwrite"}));
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{".qorfx-render", "contact_sheet.png", "frame_0000.png",

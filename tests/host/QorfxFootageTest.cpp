@@ -109,6 +109,9 @@ TEST(QorfxFootage, AVideoIsReadToItsEndAtItsOwnSize) {
   ASSERT_TRUE(host::ReadPng(folder + "/out/frame_0011.png", frame, w, h, error)) << error;
   EXPECT_EQ(w, 96);
   EXPECT_EQ(h, 54);
+  const QorfxResult replace = RunQorfx({"render", "--input", clip, "--video", clip, "--overwrite"});
+  EXPECT_EQ(replace.exitCode, 2) << "a video never replaces its own input";
+  EXPECT_TRUE(fs::exists(clip));
   EXPECT_FALSE(fs::exists("pwned")) << "no shell ran";
   EXPECT_FALSE(fs::exists(folder + "/pwned"));
 }
