@@ -4,13 +4,20 @@ namespace host {
 
 EffectSession::~EffectSession() { Close(); }
 
-bool EffectSession::Open(const SessionOptions& options) {
-  Close();
-  options_ = options;
+bool EffectSession::OpenContext() {
+  if (context_.Valid()) return context_.MakeCurrent();
   if (!context_.Create(4, 1)) {
     error_ = "no OpenGL 4.1 core context: " + context_.Error();
     return false;
   }
+  return true;
+}
+
+bool EffectSession::Open(const SessionOptions& options) {
+  const bool keepContext = context_.Valid() && instance_ == nullptr && !initialised_ && !host_.Loaded();
+  if (!keepContext) Close();
+  options_ = options;
+  if (!OpenContext()) return false;
   if (!host_.Load(options.pluginPath)) {
     error_ = host_.Error();
     return false;
@@ -57,14 +64,22 @@ int EffectSession::IndexOf(const std::string& name) const {
 }
 
 bool EffectSession::Set(const std::string& name, float value) {
-  const int index = IndexOf(name);
-  return index >= 0 && host_.SetFloat(instance_, static_cast<uint32_t>(index), value);
+  // A text parameter reads its value as a pointer: a float's bits there would be followed.
+  for (const ParameterInfo& p : parameters_)
+    if (p.name == name) return !IsTextParameterType(p.type) && host_.SetFloat(instance_, p.index, value);
+  return false;
 }
 
 bool EffectSession::UploadPerformer(double performerSeconds) {
   return RenderPerformer(performerSeconds, options_.width, options_.height, input_, options_.background) &&
          UploadTexture(inputTexture_, PixelFormat::Rgba32F, static_cast<uint32_t>(options_.width),
                        static_cast<uint32_t>(options_.height), input_.data());
+}
+
+bool EffectSession::UploadInput(const std::vector<float>& rgba, int width, int height) {
+  return width > 0 && height > 0 && rgba.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4 &&
+         UploadTexture(inputTexture_, PixelFormat::Rgba32F, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                       rgba.data());
 }
 
 bool EffectSession::RenderPerformerFrame(double performerSeconds, std::vector<float>& output) {

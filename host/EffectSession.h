@@ -30,12 +30,16 @@ class EffectSession {
   EffectSession(const EffectSession&) = delete;
   EffectSession& operator=(const EffectSession&) = delete;
 
+  // Only the context, current on this thread, e.g. to learn its limits before any other work.
+  // Open uses it when it is there. False with Error() set.
+  bool OpenContext();
   // Context, load, initialise, parameter panel, instantiate. False with Error() set.
   bool Open(const SessionOptions& options);
   void Close();
   const std::string& Error() const { return error_; }
 
-  // Sets a parameter by its panel name; false for an unknown name or a refused value.
+  // Sets a parameter by its panel name; false for an unknown name, a text parameter or a
+  // refused value.
   bool Set(const std::string& name, float value);
   // The host index of a parameter name, or -1.
   int IndexOf(const std::string& name) const;
@@ -50,6 +54,8 @@ class EffectSession {
   // performer into the session's input texture, and process a frame without reading back.
   bool UploadPerformer(double performerSeconds);
   const HostTexture& PerformerInput() const { return inputTexture_; }
+  // Puts a picture of any size (premultiplied float RGBA, rows bottom to top) into the input texture.
+  bool UploadInput(const std::vector<float>& rgba, int width, int height);
   bool Process(const HostTexture& input);
 
   // The last input picture uploaded by RenderPerformerFrame.

@@ -139,4 +139,15 @@ std::vector<float> ReadPixels(const HostFramebuffer& target) {
   return pixels;
 }
 
+OutputLimit MaxOutputSide() {
+  GLint texture = 0;
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  OutputLimit limit{texture, "GL_MAX_TEXTURE_SIZE"};
+  for (GLint side : viewport)
+    if (side < limit.side) limit = OutputLimit{side, "GL_MAX_VIEWPORT_DIMS"};
+  return limit;
+}
+
 }  // namespace host

@@ -45,6 +45,14 @@ void BindFramebuffer(const HostFramebuffer& target, const FFGLViewportStruct& vi
 // Fills the whole framebuffer with one premultiplied colour.
 void ClearFramebuffer(const HostFramebuffer& target, const float rgba[4]);
 
+// The largest side an output can have on the current context, and the limit that sets it
+// (GL_MAX_TEXTURE_SIZE or GL_MAX_VIEWPORT_DIMS).
+struct OutputLimit {
+  int side = 0;
+  const char* name = "";
+};
+OutputLimit MaxOutputSide();
+
 // The whole framebuffer, RGBA, rows bottom to top; bytes for Rgba8 are scaled to 0..1.
 std::vector<float> ReadPixels(const HostFramebuffer& target);
 

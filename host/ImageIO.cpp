@@ -2,32 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "OutputFiles.h"
 
 // The only definition of the writer in the program; stb compiles cleanly with -Wall -Wextra.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+// The reader stays private to this file, so tests may carry their own copy.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace host {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Straight grey levels of the checkerboard: far enough apart to read, both mid-grey so neither
 // black nor white subjects vanish against it.
 constexpr float kCheckerLight = 0.62f;
 constexpr float kCheckerDark = 0.38f;
 constexpr float kSheetGapGrey = 0.15f;
-
-PixelRect Clip(const ImageView& image, const PixelRect& region) {
-  PixelRect r;
-  r.x0 = std::max(region.x0, 0);
-  r.y0 = std::max(region.y0, 0);
-  r.x1 = std::min(region.x1, image.width);
-  r.y1 = std::min(region.y1, image.height);
-  return r;
-}
-
-PixelRect Whole(const ImageView& image) { return PixelRect{0, 0, image.width, image.height}; }
 
 }  // namespace
 
@@ -74,16 +71,84 @@ std::vector<uint8_t> ToRgba8(const ImageView& image, const PngOptions& options) 
           for (int c = 0; c < 3; ++c) q[c] = QuantizeUnit(p[c]);
           q[3] = 255;
           break;
+        case PngAlphaMode::kFlatten: {
+          const float keep = 1.0f - std::min(std::max(a, 0.0f), 1.0f);
+          for (int c = 0; c < 3; ++c) q[c] = QuantizeUnit(p[c] + options.flattenRgb[c] * keep);
+          q[3] = 255;
+          break;
+        }
       }
     }
   }
   return out;
 }
 
+std::vector<uint8_t> EncodePng(const ImageView& image, const PngOptions& options) {
+  std::vector<uint8_t> file;
+  const std::vector<uint8_t> pixels = ToRgba8(image, options);
+  if (pixels.empty()) return file;
+  const auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (stbi_write_png_to_func(append, &file, image.width, image.height, 4, pixels.data(), image.width * 4) == 0)
+    file.clear();
+  return file;
+}
+
 bool WritePng(const std::string& path, const ImageView& image, const PngOptions& options) {
-  const std::vector<uint8_t> bytes = ToRgba8(image, options);
-  if (bytes.empty()) return false;
-  return stbi_write_png(path.c_str(), image.width, image.height, 4, bytes.data(), image.width * 4) != 0;
+  const std::vector<uint8_t> bytes = EncodePng(image, options);
+  std::string error;
+  return !bytes.empty() && WriteFileAtomically(RealFiles(), path, bytes, error);
+}
+
+bool ReadPng(const std::string& path, std::vector<float>& rgba, int& width, int& height, std::string& error) {
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  stbi_us* pixels = stbi_load_16(path.c_str(), &w, &h, &channels, 4);
+  if (pixels == nullptr) {
+    error = "cannot read " + path + ": " + stbi_failure_reason();
+    return false;
+  }
+  rgba.resize(static_cast<size_t>(w) * h * 4);
+  for (int row = 0; row < h; ++row) {
+    const int y = h - 1 - row;  // files store the top row first
+    for (int x = 0; x < w; ++x) {
+      const stbi_us* p = pixels + (static_cast<size_t>(row) * w + x) * 4;
+      float* q = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      const float a = p[3] / 65535.0f;
+      for (int c = 0; c < 3; ++c) q[c] = p[c] / 65535.0f * a;  // files hold straight alpha
+      q[3] = a;
+    }
+  }
+  stbi_image_free(pixels);
+  width = w;
+  height = h;
+  return true;
+}
+
+std::vector<float> Downscale(const ImageView& image, int width, int height) {
+  std::vector<float> out;
+  if (!image.Valid() || width < 1 || height < 1 || width > image.width || height > image.height) return out;
+  out.assign(static_cast<size_t>(width) * height * 4, 0.0f);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = static_cast<int>(static_cast<long long>(y) * image.height / height);
+    const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * image.height / height));
+    for (int x = 0; x < width; ++x) {
+      const int x0 = static_cast<int>(static_cast<long long>(x) * image.width / width);
+      const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * image.width / width));
+      double sum[4] = {0.0, 0.0, 0.0, 0.0};
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 4; ++c) sum[c] += image.Pixel(sx, sy)[c];
+      const double n = static_cast<double>(x1 - x0) * (y1 - y0);
+      float* q = &out[(static_cast<size_t>(y) * width + x) * 4];
+      for (int c = 0; c < 4; ++c) q[c] = static_cast<float>(sum[c] / n);
+    }
+  }
+  return out;
 }
 
 bool ComposeContactSheet(const std::vector<ImageView>& frames, int columns, std::vector<float>& sheet, int& sheetWidth,
@@ -128,44 +193,6 @@ bool WriteContactSheet(const std::string& path, const std::vector<ImageView>& fr
   int height = 0;
   if (!ComposeContactSheet(frames, columns, sheet, width, height)) return false;
   return WritePng(path, ImageView(sheet, width, height), options);
-}
-
-MeanRgba MeanColor(const ImageView& image) { return MeanColor(image, Whole(image)); }
-
-MeanRgba MeanColor(const ImageView& image, const PixelRect& region) {
-  const PixelRect r = Clip(image, region);
-  if (!image.Valid() || r.Empty()) return MeanRgba{kNaN, kNaN, kNaN, kNaN};
-  double sum[4] = {0.0, 0.0, 0.0, 0.0};
-  for (int y = r.y0; y < r.y1; ++y) {
-    for (int x = r.x0; x < r.x1; ++x) {
-      const float* p = image.Pixel(x, y);
-      for (int c = 0; c < 4; ++c) sum[c] += p[c];
-    }
-  }
-  const double n = static_cast<double>(r.Width()) * r.Height();
-  return MeanRgba{sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n};
-}
-
-double Coverage(const ImageView& image, float alphaThreshold) { return Coverage(image, Whole(image), alphaThreshold); }
-
-double Coverage(const ImageView& image, const PixelRect& region, float alphaThreshold) {
-  const PixelRect r = Clip(image, region);
-  if (!image.Valid() || r.Empty()) return kNaN;
-  size_t covered = 0;
-  for (int y = r.y0; y < r.y1; ++y) {
-    for (int x = r.x0; x < r.x1; ++x) {
-      if (image.Pixel(x, y)[3] > alphaThreshold) ++covered;
-    }
-  }
-  return static_cast<double>(covered) / (static_cast<double>(r.Width()) * r.Height());
-}
-
-double MeanAbsDifference(const ImageView& a, const ImageView& b) {
-  if (!a.Valid() || !b.Valid() || a.width != b.width || a.height != b.height) return kNaN;
-  const size_t n = static_cast<size_t>(a.width) * a.height * 4;
-  double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) sum += std::fabs(static_cast<double>(a.rgba[i]) - b.rgba[i]);
-  return sum / static_cast<double>(n);
 }
 
 }  // namespace host

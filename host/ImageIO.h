@@ -1,5 +1,5 @@
 // Float RGBA pictures as the host sees them (premultiplied, rows bottom-to-top as OpenGL reads
-// them back), written out as PNG for people, and measured for end-to-end tests.
+// them back), written out as PNG for people and read in from PNG files.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,13 @@ enum class PngAlphaMode {
   kStraight,      // un-premultiplied colour with its alpha: the picture as a compositor would use it
   kCheckerboard,  // opaque, over a grey checkerboard: transparent outputs stay readable
   kBlack,         // opaque, over black: the premultiplied colour as it stands
+  kFlatten,       // opaque, over `flattenRgb`
 };
 
 struct PngOptions {
   PngAlphaMode alpha = PngAlphaMode::kStraight;
   int checkerCell = 8;  // checkerboard cell size in pixels
+  float flattenRgb[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // 8-bit value of a unit float: clamped to [0, 1], rounded to nearest; NaN gives 0.
@@ -53,8 +55,19 @@ uint8_t QuantizeUnit(float value);
 // 8-bit RGBA, rows top-to-bottom as image files store them. Empty for an invalid view.
 std::vector<uint8_t> ToRgba8(const ImageView& image, const PngOptions& options = {});
 
-// False when the view is invalid or the file cannot be written.
+// The PNG file's bytes; empty for an invalid view.
+std::vector<uint8_t> EncodePng(const ImageView& image, const PngOptions& options = {});
+
+// False when the view is invalid or the file cannot be written; the file appears complete
+// or not at all (written under a temporary name, then renamed).
 bool WritePng(const std::string& path, const ImageView& image, const PngOptions& options = {});
+
+// Reads an 8- or 16-bit PNG (any channel count) as premultiplied float RGBA, rows bottom to top.
+// False with `error` set when the file cannot be read or decoded.
+bool ReadPng(const std::string& path, std::vector<float>& rgba, int& width, int& height, std::string& error);
+
+// Box-filtered reduction of a premultiplied picture to `width`×`height` (each at most the source's).
+std::vector<float> Downscale(const ImageView& image, int width, int height);
 
 // Tiles same-size frames in reading order (frame 0 top left), `columns` per row (0: about
 // square), with a gap of `kContactSheetGap` pixels of opaque dark grey between tiles and in
@@ -65,21 +78,5 @@ bool ComposeContactSheet(const std::vector<ImageView>& frames, int columns, std:
                          int& sheetHeight);
 bool WriteContactSheet(const std::string& path, const std::vector<ImageView>& frames, int columns = 0,
                        const PngOptions& options = {});
-
-// Statistics over a region clipped to the picture; NaN when nothing is left to measure.
-struct MeanRgba {
-  double r = 0.0;
-  double g = 0.0;
-  double b = 0.0;
-  double a = 0.0;
-};
-// Means of the stored (premultiplied) channels.
-MeanRgba MeanColor(const ImageView& image);
-MeanRgba MeanColor(const ImageView& image, const PixelRect& region);
-// Fraction of pixels whose alpha is strictly above `alphaThreshold`.
-double Coverage(const ImageView& image, float alphaThreshold = 0.5f);
-double Coverage(const ImageView& image, const PixelRect& region, float alphaThreshold = 0.5f);
-// Mean of |a − b| over all four channels of every pixel; NaN unless both are valid and the same size.
-double MeanAbsDifference(const ImageView& a, const ImageView& b);
 
 }  // namespace host

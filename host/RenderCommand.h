@@ -1,25 +1,48 @@
-// `qorfx render`: the effect on the built-in performer, headless, into PNG files.
+// `qorfx render`: the effect on the built-in performer or on the user's own footage, headless,
+// into numbered PNG files with straight alpha, a labelled contact sheet and optionally a video.
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace host {
 
+// What the command line gives; numbers stay text until checked, so every error names its option.
 struct RenderOptions {
-  std::string pluginPath;
+  std::string pluginPath;  // empty: the default plugin
+  std::string input;       // empty: the built-in performer
   std::string outDir = "out";
-  int width = 640;
-  int height = 360;
-  int frames = 180;  // one loop of the performer at 30 frames a second
-  double fps = 30.0;
-  int sheetEvery = 15;  // every n-th frame goes onto the contact sheet
+  bool outGiven = false;
+  std::string frames;  // empty: the input's length, or one loop of the performer
+  std::string fps = "30";
+  std::string size;  // empty: the input's size, or 640x360
+  std::string warmup = "0";
+  std::string bpm;
+  std::string splashAt;
+  std::string flatten;
+  std::string video;
   bool greenScreen = false;
-  std::vector<std::pair<std::string, float>> settings;  // parameter name, value
+  bool overwrite = false;
+  std::vector<std::string> settings;  // NAME=VALUE
 };
 
-// Returns a process exit code; messages go to standard error.
+class RenderCommand {
+ public:
+  void Register(CLI::App& app);
+  bool Parsed() const;
+  // A process exit code: 0 success, 1 failure while running, 2 bad usage.
+  int Run();
+
+  RenderOptions options;
+
+ private:
+  CLI::App* command_ = nullptr;
+};
+
 int RunRender(const RenderOptions& options);
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include "EffectSession.h"
 #include "ImageIO.h"
 #include "Performer.h"
+#include "support/ImageStats.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageIO.h"
+#include "support/ImageStats.h"
 
 // A decoder of our own, independent of the writer under test; static so it cannot clash with
 // another test's copy in the same program.

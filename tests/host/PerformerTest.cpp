@@ -6,6 +6,7 @@
 
 #include "ImageIO.h"
 #include "Performer.h"
+#include "support/ImageStats.h"
 
 namespace host {
 namespace {

@@ -1,0 +1,174 @@
+// qorfx on footage of the user's own: pictures and clips made here with ffmpeg, as a user's
+// camera would give them, and videos written through ffmpeg.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ImageIO.h"
+#include "QorfxProcess.h"
+#include "support/ImageStats.h"
+
+namespace hosttest {
+namespace {
+namespace fs = std::filesystem;
+
+bool FfmpegInstalled() {
+  std::string out;
+  std::string error;
+  return host::RunForOutput({"ffmpeg", "-hide_banner", "-version"}, out, error) &&
+         host::RunForOutput({"ffprobe", "-hide_banner", "-version"}, out, error);
+}
+
+#define REQUIRE_FFMPEG()                                                               \
+  do {                                                                                 \
+    if (!FfmpegInstalled()) GTEST_SKIP() << "ffmpeg is not installed on this machine"; \
+  } while (0)
+
+void Ffmpeg(std::vector<std::string> args) {
+  args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
+  std::string out;
+  std::string error;
+  ASSERT_TRUE(host::RunForOutput(args, out, error)) << error;
+}
+
+// A photograph's traits: a smooth sky-to-ground gradient, a subject with soft edges, sensor grain.
+std::string MakePhotograph(const std::string& folder) {
+  const std::string path = folder + "/photo.png";
+  Ffmpeg({"-f", "lavfi", "-i", "gradients=s=160x90:c0=0x1c3a6e:c1=0xd9b38c:x0=0:y0=0:x1=0:y1=90", "-vf",
+          "drawbox=x=62:y=18:w=34:h=66:color=0x8a2a20:t=fill,gblur=sigma=1.5,noise=alls=14:allf=t,format=rgb24",
+          "-frames:v", "1", path});
+  return path;
+}
+
+std::string Probe(const std::string& file, const std::string& entries) {
+  std::string out;
+  std::string error;
+  host::RunForOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                      "stream=" + entries, "-of", "csv=p=0", "file:" + file},
+                     out, error);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+  return out;
+}
+
+int CountFrames(const std::string& folder) {
+  int n = 0;
+  for (const std::string& name : FilesIn(folder)) n += name.rfind("frame_", 0) == 0;
+  return n;
+}
+
+TEST(QorfxFootage, APhotographIsRenderedAtItsOwnSizeOrTheGivenOne) {
+  REQUIRE_FFMPEG();
+  const std::string folder = FreshFolder("photo");
+  const std::string photo = MakePhotograph(folder);
+  std::vector<float> input;
+  int w = 0;
+  int h = 0;
+  std::string error;
+  ASSERT_TRUE(host::ReadPng(photo, input, w, h, error)) << error;
+
+  const QorfxResult own = RunQorfx({"render", "--input", photo, "--out", folder + "/own", "--frames", "3", "--set",
+                                    "Subject Key=Bright Subject", "--set", "Background=Original (graded)"});
+  ASSERT_EQ(own.exitCode, 0) << own.err;
+  std::vector<float> output;
+  ASSERT_TRUE(host::ReadPng(folder + "/own/frame_0002.png", output, w, h, error)) << error;
+  EXPECT_EQ(w, 160);
+  EXPECT_EQ(h, 90);
+  // The graded photograph shows through, changed by the effect.
+  const double change = host::MeanAbsDifference(host::ImageView(input, 160, 90), host::ImageView(output, 160, 90));
+  EXPECT_GT(change, 0.01);
+  EXPECT_LT(change, 0.5);
+
+  const QorfxResult sized =
+      RunQorfx({"render", "--input", photo, "--out", folder + "/sized", "--frames", "2", "--size", "80x46"});
+  ASSERT_EQ(sized.exitCode, 0) << sized.err;
+  EXPECT_NE(sized.err.find("no transparency"), std::string::npos) << "an opaque input keyed by its alpha is named";
+  ASSERT_TRUE(host::ReadPng(folder + "/sized/frame_0001.png", output, w, h, error)) << error;
+  EXPECT_EQ(w, 80);
+  EXPECT_EQ(h, 46);
+}
+
+TEST(QorfxFootage, AVideoIsReadToItsEndAtItsOwnSize) {
+  REQUIRE_FFMPEG();
+  const std::string folder = FreshFolder("clip");
+  // A name a shell would misread; it must reach ffmpeg as nothing but a file name.
+  const std::string clip = folder + "/-y take; touch pwned $(id).mp4";
+  Ffmpeg(
+      {"-f", "lavfi", "-i", "testsrc2=size=96x54:rate=30", "-frames:v", "12", "-pix_fmt", "yuv420p", "file:" + clip});
+  const QorfxResult r = RunQorfx({"render", "--input", clip, "--out", folder + "/out", "--green-screen"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(CountFrames(folder + "/out"), 12);
+  std::vector<float> frame;
+  int w = 0;
+  int h = 0;
+  std::string error;
+  ASSERT_TRUE(host::ReadPng(folder + "/out/frame_0011.png", frame, w, h, error)) << error;
+  EXPECT_EQ(w, 96);
+  EXPECT_EQ(h, 54);
+  const QorfxResult replace = RunQorfx({"render", "--input", clip, "--video", clip, "--overwrite"});
+  EXPECT_EQ(replace.exitCode, 2) << "a video never replaces its own input";
+  EXPECT_TRUE(fs::exists(clip));
+  EXPECT_FALSE(fs::exists("pwned")) << "no shell ran";
+  EXPECT_FALSE(fs::exists(folder + "/pwned"));
+}
+
+TEST(QorfxFootage, VideosPlayEverywhere) {
+  REQUIRE_FFMPEG();
+  const std::string folder = FreshFolder("video_out");
+  const struct {
+    const char* name;
+    const char* codec;  // codec_name,pix_fmt,nb_read_frames
+  } cases[] = {
+      {"take.mp4", "h264,yuv420p,6"},
+      {"take.gif", "gif,bgra,6"},
+      {"take.MOV", "prores,yuva444p12le,6"},
+  };
+  for (const auto& c : cases) {
+    const std::string video = folder + "/" + c.name;
+    const QorfxResult r =
+        RunQorfx({"render", "--frames", "6", "--size", "63x35", "--set", "Background=Transparent", "--video", video});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(Probe(video, "codec_name,pix_fmt,nb_read_frames"), c.codec) << c.name;
+    EXPECT_NE(r.out.find(video), std::string::npos) << "the summary says where it is";
+  }
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"take.MOV", "take.gif", "take.mp4"}))
+      << "no frames beside a video unless --out is given, no partial files";
+  const QorfxResult again = RunQorfx({"render", "--frames", "2", "--size", "32x18", "--video", folder + "/take.mp4"});
+  EXPECT_EQ(again.exitCode, 1) << "an existing video is kept without --overwrite";
+}
+
+TEST(QorfxFootage, APngSequenceGivesOneFrameEach) {
+  const std::string folder = FreshFolder("sequence");
+  std::vector<float> picture(40 * 20 * 4, 0.0f);
+  for (int i = 1; i <= 5; ++i) {
+    for (size_t p = 0; p < picture.size(); p += 4) {
+      picture[p] = 0.1f * i;
+      picture[p + 3] = (p / 4) % 40 < 20 ? 1.0f : 0.0f;  // the left half is the subject
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/take_%03d.png", i);
+    ASSERT_TRUE(host::WritePng(folder + name, host::ImageView(picture, 40, 20)));
+  }
+  const QorfxResult r = RunQorfx({"render", "--input", folder + "/take_%03d.png", "--out", folder + "/out"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(CountFrames(folder + "/out"), 5);
+  EXPECT_EQ(r.err.find("no transparency"), std::string::npos) << r.err;
+}
+
+TEST(QorfxFootage, WithoutFfmpegAVideoGivesAClearMessage) {
+  const std::string folder = FreshFolder("no_ffmpeg");
+  { std::ofstream(folder + "/clip.mp4") << "not really"; }
+  QorfxRun run;
+  run.args = {"render", "--input", folder + "/clip.mp4", "--out", folder + "/out"};
+  run.environment = {{"PATH", "/nonexistent"}};
+  const QorfxResult r = RunQorfx(run);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("is not installed"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace hosttest
