@@ -159,7 +159,7 @@ def main(bundle):
 
         # A catch (...) at the host boundary needs plugMain's unwind entry to name its LSDA.
         symbols = objdump("--syms", "--arch", arch, str(binary))
-        match = re.search(r"^([0-9a-f]+)\s.*\s_plugMain$", symbols, re.M)
+        match = re.search(r"^([0-9a-f]+)\s+g\s.*\s_plugMain$", symbols, re.M)
         unwind = objdump("--unwind-info", "--arch", arch, str(binary))
         lsda = set(int(x, 16) for x in re.findall(r"function offset=0x([0-9a-f]+), LSDA offset", unwind))
         address = int(match.group(1), 16) if match else None

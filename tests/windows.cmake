@@ -28,8 +28,8 @@ function(qorfx_windows_test name)
     QORFX_PLUGIN_PATH="$<TARGET_FILE_NAME:QorFXTidewrap>" QORFX_PROBE_PATH="$<TARGET_FILE_NAME:QorFXProbe>")
   add_dependencies(qorfx_test_${name} QorFXTidewrap QorFXProbe)
 endfunction()
-qorfx_windows_test(host host/GlStateTest.cpp host/PluginLifecycleTest.cpp host/ProbeParametersTest.cpp
-                   host/ProbeTimingTest.cpp host/HostTestSupport.cpp)
+qorfx_windows_test(host effect/TidewrapPanelTest.cpp host/GlStateTest.cpp host/PluginLifecycleTest.cpp
+                   host/ProbeParametersTest.cpp host/ProbeTimingTest.cpp host/HostTestSupport.cpp)
 qorfx_windows_test(e2e e2e/EndToEndTest.cpp)
 
 add_executable(qorfx_render_scenarios tools/RenderScenarios.cpp)
