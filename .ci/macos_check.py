@@ -24,6 +24,7 @@ PLIST_KEYS = {
     "CFBundleVersion": None,
     "CSResourcesFileMapped": True,
 }
+STUB = Path(__file__).resolve().parent.parent / "cmake" / "macos" / "OpenGL.tbd"  # the names linked directly
 MH_BUNDLE = 8
 LC_CODE_SIGNATURE = 0x1D
 FAT_MAGIC = 0xCAFEBABE
@@ -137,7 +138,9 @@ def main(bundle):
         headers = objdump("--private-headers", "--arch", arch, str(binary))
         check(re.search(r"\bTWOLEVEL\b", headers) is not None, f"{arch}: two-level namespace")
         gl_names = set(re.findall(r"\bOpenGL\s+(_gl\w+)", binds))
-        check(len(gl_names) > 0, f"{arch}: OpenGL 1.1 names bound from the framework", f"{len(gl_names)} names")
+        stub = set(re.findall(r"_gl\w+", STUB.read_text()))
+        check(gl_names and gl_names <= stub, f"{arch}: only OpenGL 1.1 names bound from the framework",
+              f"{len(gl_names)} names" + (f", not in the stub: {sorted(gl_names - stub)}" if gl_names - stub else ""))
 
         # The Apple arm of the GL loader: the framework opened by its install name, nothing of
         # the other platforms' lookups.
