@@ -1,5 +1,6 @@
 # Cross-compiles the plugin for 64-bit Windows with Debian's MinGW-w64, to keep the Windows
-# path (wglGetProcAddress, opengl32.dll, dllexport) building. Use with -DQORFX_PLUGIN_ONLY=ON.
+# path (wglGetProcAddress, opengl32.dll, dllexport) building. Without -DQORFX_PLUGIN_ONLY=ON it also
+# builds the host library on WGL and the test programs that .ci/windows runs under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

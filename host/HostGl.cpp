@@ -1,8 +1,6 @@
-#define GL_GLEXT_PROTOTYPES 1
 #include "HostGl.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "HostGlFunctions.h"
 
 namespace host {
 
@@ -29,16 +27,16 @@ struct SavedBindings {
     glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    hostGl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    hostGl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   }
   ~SavedBindings() {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    hostGl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    hostGl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    hostGl.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
   }
 };
 
@@ -82,7 +80,7 @@ bool UploadTexture(HostTexture& texture, PixelFormat format, uint32_t width, uin
 }
 
 void HostFramebuffer::Release() {
-  if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+  if (framebuffer != 0) hostGl.glDeleteFramebuffers(1, &framebuffer);
   if (texture != 0) glDeleteTextures(1, &texture);
   framebuffer = 0;
   texture = 0;
@@ -99,38 +97,38 @@ bool CreateFramebuffer(HostFramebuffer& target, uint32_t width, uint32_t height,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(format)), static_cast<GLsizei>(width),
                static_cast<GLsizei>(height), 0, GL_RGBA, ComponentType(format), nullptr);
-  glGenFramebuffers(1, &target.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+  hostGl.glGenFramebuffers(1, &target.framebuffer);
+  hostGl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  hostGl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
   target.width = width;
   target.height = height;
   target.format = format;
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (hostGl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     target.Release();
     return false;
   }
   const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  glClearBufferfv(GL_COLOR, 0, transparent);
+  hostGl.glClearBufferfv(GL_COLOR, 0, transparent);
   return true;
 }
 
 void BindFramebuffer(const HostFramebuffer& target, const FFGLViewportStruct& viewport) {
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  hostGl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
              static_cast<GLsizei>(viewport.height));
 }
 
 void ClearFramebuffer(const HostFramebuffer& target, const float rgba[4]) {
   SavedBindings saved;
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-  glClearBufferfv(GL_COLOR, 0, rgba);
+  hostGl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  hostGl.glClearBufferfv(GL_COLOR, 0, rgba);
 }
 
 std::vector<float> ReadPixels(const HostFramebuffer& target) {
   std::vector<float> pixels(static_cast<std::size_t>(target.width) * target.height * 4, 0.0f);
   if (target.framebuffer == 0) return pixels;
   SavedBindings saved;
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  hostGl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   // GL converts normalised bytes to 0..1 floats on the way out.

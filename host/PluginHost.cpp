@@ -1,8 +1,8 @@
 #include "PluginHost.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "DynamicLibrary.h"
 
 namespace host {
 
@@ -36,15 +36,14 @@ PluginHost::~PluginHost() { Unload(); }
 bool PluginHost::Load(const std::string& path) {
   Unload();
   error_.clear();
-  // RTLD_LOCAL: plugins must not see each other's (or the host's) symbols.
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  library_ = OpenLibrary(path, why);
   if (library_ == nullptr) {
-    const char* why = dlerror();
-    error_ = "cannot load " + path + ": " + (why ? why : "unknown error");
+    error_ = "cannot load " + path + ": " + why;
     return false;
   }
-  plugMain_ = reinterpret_cast<FFPlugMainFunc>(dlsym(library_, "plugMain"));
-  setLogCallback_ = reinterpret_cast<FFSetLogCallbackFunc>(dlsym(library_, "SetLogCallback"));
+  plugMain_ = reinterpret_cast<FFPlugMainFunc>(LibrarySymbol(library_, "plugMain"));
+  setLogCallback_ = reinterpret_cast<FFSetLogCallbackFunc>(LibrarySymbol(library_, "SetLogCallback"));
   if (plugMain_ == nullptr) {
     error_ = path + " exports no plugMain";
     Unload();
@@ -54,7 +53,7 @@ bool PluginHost::Load(const std::string& path) {
 }
 
 void PluginHost::Unload() {
-  if (library_ != nullptr) dlclose(library_);
+  CloseLibrary(library_);
   library_ = nullptr;
   plugMain_ = nullptr;
   setLogCallback_ = nullptr;

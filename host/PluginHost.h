@@ -55,7 +55,7 @@ class PluginHost {
   PluginHost(const PluginHost&) = delete;
   PluginHost& operator=(const PluginHost&) = delete;
 
-  // dlopen plus the two symbols; false with Error() set when the library or plugMain is
+  // The library plus the two symbols; false with Error() set when the library or plugMain is
   // missing. SetLogCallback is optional.
   bool Load(const std::string& path);
   void Unload();

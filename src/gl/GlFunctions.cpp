@@ -8,7 +8,7 @@ namespace fxgl {
 GlFunctions gl;
 
 const char* const kGlFunctionNames[kGlFunctionCount] = {
-#define FXGL_NAME(suffix, name) #name,
+#define FXGL_NAME(name) #name,
     FXGL_FUNCTION_LIST(FXGL_NAME)
 #undef FXGL_NAME
 };

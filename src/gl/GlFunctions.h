@@ -11,79 +11,81 @@
 
 namespace fxgl {
 
-// X(type suffix, name) for every entry, in resolution order.
-#define FXGL_FUNCTION_LIST(X)                             \
-  X(ACTIVETEXTURE, glActiveTexture)                       \
-  X(BLENDEQUATION, glBlendEquation)                       \
-  X(BLENDEQUATIONSEPARATE, glBlendEquationSeparate)       \
-  X(BLENDFUNCSEPARATE, glBlendFuncSeparate)               \
-  X(BLENDCOLOR, glBlendColor)                             \
-  X(TEXIMAGE3D, glTexImage3D)                             \
-  X(TEXSUBIMAGE3D, glTexSubImage3D)                       \
-  X(GENBUFFERS, glGenBuffers)                             \
-  X(DELETEBUFFERS, glDeleteBuffers)                       \
-  X(BINDBUFFER, glBindBuffer)                             \
-  X(BUFFERDATA, glBufferData)                             \
-  X(BUFFERSUBDATA, glBufferSubData)                       \
-  X(MAPBUFFERRANGE, glMapBufferRange)                     \
-  X(UNMAPBUFFER, glUnmapBuffer)                           \
-  X(CREATESHADER, glCreateShader)                         \
-  X(SHADERSOURCE, glShaderSource)                         \
-  X(COMPILESHADER, glCompileShader)                       \
-  X(GETSHADERIV, glGetShaderiv)                           \
-  X(GETSHADERINFOLOG, glGetShaderInfoLog)                 \
-  X(DELETESHADER, glDeleteShader)                         \
-  X(CREATEPROGRAM, glCreateProgram)                       \
-  X(ATTACHSHADER, glAttachShader)                         \
-  X(DETACHSHADER, glDetachShader)                         \
-  X(LINKPROGRAM, glLinkProgram)                           \
-  X(GETPROGRAMIV, glGetProgramiv)                         \
-  X(GETPROGRAMINFOLOG, glGetProgramInfoLog)               \
-  X(DELETEPROGRAM, glDeleteProgram)                       \
-  X(USEPROGRAM, glUseProgram)                             \
-  X(GETUNIFORMLOCATION, glGetUniformLocation)             \
-  X(GETATTRIBLOCATION, glGetAttribLocation)               \
-  X(BINDATTRIBLOCATION, glBindAttribLocation)             \
-  X(BINDFRAGDATALOCATION, glBindFragDataLocation)         \
-  X(UNIFORM1F, glUniform1f)                               \
-  X(UNIFORM2F, glUniform2f)                               \
-  X(UNIFORM3F, glUniform3f)                               \
-  X(UNIFORM4F, glUniform4f)                               \
-  X(UNIFORM1I, glUniform1i)                               \
-  X(UNIFORM2I, glUniform2i)                               \
-  X(UNIFORM1FV, glUniform1fv)                             \
-  X(UNIFORM2FV, glUniform2fv)                             \
-  X(UNIFORM3FV, glUniform3fv)                             \
-  X(UNIFORM4FV, glUniform4fv)                             \
-  X(UNIFORM1IV, glUniform1iv)                             \
-  X(UNIFORMMATRIX3FV, glUniformMatrix3fv)                 \
-  X(UNIFORMMATRIX4FV, glUniformMatrix4fv)                 \
-  X(GENVERTEXARRAYS, glGenVertexArrays)                   \
-  X(DELETEVERTEXARRAYS, glDeleteVertexArrays)             \
-  X(BINDVERTEXARRAY, glBindVertexArray)                   \
-  X(ENABLEVERTEXATTRIBARRAY, glEnableVertexAttribArray)   \
-  X(DISABLEVERTEXATTRIBARRAY, glDisableVertexAttribArray) \
-  X(VERTEXATTRIBPOINTER, glVertexAttribPointer)           \
-  X(VERTEXATTRIBDIVISOR, glVertexAttribDivisor)           \
-  X(DRAWARRAYSINSTANCED, glDrawArraysInstanced)           \
-  X(DRAWELEMENTSINSTANCED, glDrawElementsInstanced)       \
-  X(GENFRAMEBUFFERS, glGenFramebuffers)                   \
-  X(DELETEFRAMEBUFFERS, glDeleteFramebuffers)             \
-  X(BINDFRAMEBUFFER, glBindFramebuffer)                   \
-  X(FRAMEBUFFERTEXTURE2D, glFramebufferTexture2D)         \
-  X(FRAMEBUFFERTEXTURELAYER, glFramebufferTextureLayer)   \
-  X(CHECKFRAMEBUFFERSTATUS, glCheckFramebufferStatus)     \
-  X(BLITFRAMEBUFFER, glBlitFramebuffer)                   \
-  X(DRAWBUFFERS, glDrawBuffers)                           \
-  X(GENERATEMIPMAP, glGenerateMipmap)                     \
-  X(CLEARBUFFERFV, glClearBufferfv)                       \
-  X(FENCESYNC, glFenceSync)                               \
-  X(CLIENTWAITSYNC, glClientWaitSync)                     \
-  X(DELETESYNC, glDeleteSync)                             \
-  X(GETSTRINGI, glGetStringi)
+// X(name) for every entry, in resolution order. Each slot's type comes from the entry's
+// prototype, which glcorearb.h and Apple's gl3.h both declare (only the former has the
+// PFNGL...PROC names).
+#define FXGL_FUNCTION_LIST(X)   \
+  X(glActiveTexture)            \
+  X(glBlendEquation)            \
+  X(glBlendEquationSeparate)    \
+  X(glBlendFuncSeparate)        \
+  X(glBlendColor)               \
+  X(glTexImage3D)               \
+  X(glTexSubImage3D)            \
+  X(glGenBuffers)               \
+  X(glDeleteBuffers)            \
+  X(glBindBuffer)               \
+  X(glBufferData)               \
+  X(glBufferSubData)            \
+  X(glMapBufferRange)           \
+  X(glUnmapBuffer)              \
+  X(glCreateShader)             \
+  X(glShaderSource)             \
+  X(glCompileShader)            \
+  X(glGetShaderiv)              \
+  X(glGetShaderInfoLog)         \
+  X(glDeleteShader)             \
+  X(glCreateProgram)            \
+  X(glAttachShader)             \
+  X(glDetachShader)             \
+  X(glLinkProgram)              \
+  X(glGetProgramiv)             \
+  X(glGetProgramInfoLog)        \
+  X(glDeleteProgram)            \
+  X(glUseProgram)               \
+  X(glGetUniformLocation)       \
+  X(glGetAttribLocation)        \
+  X(glBindAttribLocation)       \
+  X(glBindFragDataLocation)     \
+  X(glUniform1f)                \
+  X(glUniform2f)                \
+  X(glUniform3f)                \
+  X(glUniform4f)                \
+  X(glUniform1i)                \
+  X(glUniform2i)                \
+  X(glUniform1fv)               \
+  X(glUniform2fv)               \
+  X(glUniform3fv)               \
+  X(glUniform4fv)               \
+  X(glUniform1iv)               \
+  X(glUniformMatrix3fv)         \
+  X(glUniformMatrix4fv)         \
+  X(glGenVertexArrays)          \
+  X(glDeleteVertexArrays)       \
+  X(glBindVertexArray)          \
+  X(glEnableVertexAttribArray)  \
+  X(glDisableVertexAttribArray) \
+  X(glVertexAttribPointer)      \
+  X(glVertexAttribDivisor)      \
+  X(glDrawArraysInstanced)      \
+  X(glDrawElementsInstanced)    \
+  X(glGenFramebuffers)          \
+  X(glDeleteFramebuffers)       \
+  X(glBindFramebuffer)          \
+  X(glFramebufferTexture2D)     \
+  X(glFramebufferTextureLayer)  \
+  X(glCheckFramebufferStatus)   \
+  X(glBlitFramebuffer)          \
+  X(glDrawBuffers)              \
+  X(glGenerateMipmap)           \
+  X(glClearBufferfv)            \
+  X(glFenceSync)                \
+  X(glClientWaitSync)           \
+  X(glDeleteSync)               \
+  X(glGetStringi)
 
 struct GlFunctions {
-#define FXGL_DECLARE_SLOT(suffix, name) PFNGL##suffix##PROC name = nullptr;
+#define FXGL_DECLARE_SLOT(name) decltype(&::name) name = nullptr;
   FXGL_FUNCTION_LIST(FXGL_DECLARE_SLOT)
 #undef FXGL_DECLARE_SLOT
 };

@@ -1,6 +1,5 @@
 // The complete effect through the headless host, on the built-in performer: what a person
 // would check by eye, measured with a few robust statistics instead of pixel hashes.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +9,10 @@
 #include <vector>
 
 #include "EffectSession.h"
+#include "HostGlFunctions.h"
 #include "ImageIO.h"
 #include "Performer.h"
+#include "support/Environment.h"
 #include "support/ImageStats.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kH = 90;
 constexpr double kFps = 30.0;
 
 // Every run in this file steps the clock by 1/30 s, so runs are reproducible.
-void FixTimeStep() { setenv("FXQOR_FIXED_DT", "0.0333333333333", 1); }
+void FixTimeStep() { testenv::Set("FXQOR_FIXED_DT", "0.0333333333333"); }
 
 bool Open(host::EffectSession& session, host::PixelFormat format = host::PixelFormat::Rgba16F) {
   FixTimeStep();

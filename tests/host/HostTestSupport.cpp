@@ -1,11 +1,9 @@
-#define GL_GLEXT_PROTOTYPES 1
 #include "HostTestSupport.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <dlfcn.h>
-
 #include <cstdio>
+
+#include "DynamicLibrary.h"
+#include "HostGlFunctions.h"
 
 namespace hosttest {
 
@@ -20,8 +18,8 @@ bool Probe::Load() {
     ADD_FAILURE() << plugin_.Error();
     return false;
   }
-  frames_ = reinterpret_cast<QorFXProbeFramesFunc>(dlsym(plugin_.LibraryHandle(), "QorFXProbeFrames"));
-  reset_ = reinterpret_cast<QorFXProbeResetFunc>(dlsym(plugin_.LibraryHandle(), "QorFXProbeReset"));
+  frames_ = reinterpret_cast<QorFXProbeFramesFunc>(host::LibrarySymbol(plugin_.LibraryHandle(), "QorFXProbeFrames"));
+  reset_ = reinterpret_cast<QorFXProbeResetFunc>(host::LibrarySymbol(plugin_.LibraryHandle(), "QorFXProbeReset"));
   if (frames_ == nullptr || reset_ == nullptr || !plugin_.Initialise()) {
     ADD_FAILURE() << "the probe exports no recorder or refuses to initialise";
     return false;
@@ -150,14 +148,14 @@ std::vector<std::string> DefaultStateDifferences(uint32_t hostFramebuffer, const
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
   glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
   for (GLint unit = 0; unit < units; ++unit) {
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    host::hostGl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     for (const Target& t : targets) {
       GLint bound = 0;
       glGetIntegerv(t.binding, &bound);
       if (bound != 0) out.emplace_back("unit " + std::to_string(unit) + " has a " + t.name + " texture bound");
     }
   }
-  glActiveTexture(static_cast<GLenum>(active));
+  host::hostGl.glActiveTexture(static_cast<GLenum>(active));
 
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
     out.emplace_back("GL error " + std::to_string(error));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostTestSupport.h"
+#include "support/Environment.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ class ProbeTiming : public HostTest {
 };
 
 TEST_F(ProbeTiming, FixedStepGivesExactBeatsAndBars) {
-  ASSERT_EQ(setenv("FXQOR_FIXED_DT", "0.0625", 1), 0);
+  ASSERT_TRUE(testenv::Set("FXQOR_FIXED_DT", "0.0625"));
   const std::vector<QorFXProbeFrame> frames = Run(33, [](int) {});
-  unsetenv("FXQOR_FIXED_DT");
+  testenv::Unset("FXQOR_FIXED_DT");
   ASSERT_EQ(frames.size(), 33u);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const QorFXProbeFrame& f = frames[i];

@@ -7,6 +7,7 @@
 
 #include "ProbeFrame.h"
 #include "ffgl/CFFGLPluginInfo.h"
+#include "ffgl/PlugMain.h"
 #include "framework/FxPlugin.h"
 #include "framework/PluginFactory.h"
 #include "gl/GlFunctions.h"
@@ -75,12 +76,11 @@ const ffgl::CFFGLPluginInfo kProbeInfo(fx::CreateInstance<ProbeEffect>, "XQPB", 
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) uint32_t QorFXProbeFrames(QorFXProbeFrame* frames,
-                                                                            uint32_t capacity) {
+extern "C" FFGL_EXPORT uint32_t QorFXProbeFrames(QorFXProbeFrame* frames, uint32_t capacity) {
   const Recorder& r = Recorded();
   const uint32_t available = std::min(r.count, kMaxRecordedFrames);
   if (frames != nullptr) std::copy_n(r.frames.begin(), std::min(available, capacity), frames);
   return r.count;
 }
 
-extern "C" __attribute__((visibility("default"))) void QorFXProbeReset() { Recorded().count = 0; }
+extern "C" FFGL_EXPORT void QorFXProbeReset() { Recorded().count = 0; }

@@ -1,9 +1,12 @@
-#include "HeadlessContext.h"
-
+// The Linux backend: EGL's surfaceless platform on Mesa (llvmpipe in CI), no window and no
+// default framebuffer.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
 #include <cstring>
+
+#include "HeadlessContext.h"
+#include "HostGlFunctions.h"
 
 namespace host {
 
@@ -76,6 +79,11 @@ bool HeadlessContext::Create(int major, int minor) {
   context_ = context;
   if (!MakeCurrent()) {
     error_ = "eglMakeCurrent failed";
+    Destroy();
+    return false;
+  }
+  if (!LoadHostGlFunctions(&Lookup)) {
+    error_ = "the context lacks an OpenGL entry point the host needs";
     Destroy();
     return false;
   }

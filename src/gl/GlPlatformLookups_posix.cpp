@@ -1,28 +1,11 @@
-// The platform's two GL lookups. Windows: wglGetProcAddress, then opengl32.dll. Elsewhere the
-// equivalents: the lookup of whichever API (EGL or GLX) has a context current, then the
-// system GL library through dlopen. Neither EGL nor GLX is linked: a host brings the one it
-// uses, and the plugin finds it already loaded in the process.
-#include "gl/GlFunctions.h"
-
-#if defined(_WIN32)
-
-namespace fxgl {
-namespace {
-void* WglLookup(const char* name) { return reinterpret_cast<void*>(wglGetProcAddress(name)); }
-void* OpenOpenGl32() { return reinterpret_cast<void*>(LoadLibraryA("opengl32.dll")); }
-void* ModuleLookup(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-}  // namespace
-
-GlLookups PlatformGlLookups() { return GlLookups{&WglLookup, &OpenOpenGl32, &ModuleLookup}; }
-}  // namespace fxgl
-
-#else
-
+// The GL lookups of Linux and the other ELF systems: the lookup of whichever API (EGL or GLX)
+// has a context current, then the system GL library through dlopen. Neither EGL nor GLX is
+// linked: a host brings the one it uses, and the plugin finds it already loaded in the process.
 #include <dlfcn.h>
 
 #include <mutex>
+
+#include "gl/GlFunctions.h"
 
 namespace fxgl {
 namespace {
@@ -83,5 +66,3 @@ void* LibraryLookup(void* library, const char* name) { return dlsym(library, nam
 GlLookups PlatformGlLookups() { return GlLookups{&ContextLookup, &OpenSystemGl, &LibraryLookup}; }
 
 }  // namespace fxgl
-
-#endif

@@ -1,0 +1,176 @@
+"""Checks a macOS plugin bundle without macOS: what a host's loader and the system will look at.
+
+Each check prints one line; the script exits non-zero when any fails.
+"""
+import hashlib
+import plistlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+ARCHS = {"arm64": "11.0", "x86_64": "10.15"}  # architecture: minimum macOS
+EXPORTS = {"_plugMain", "_SetLogCallback"}
+DYLIBS = {"/usr/lib/libSystem.B.dylib", "/System/Library/Frameworks/OpenGL.framework/Versions/A/OpenGL"}
+PLIST_KEYS = {
+    "CFBundleDevelopmentRegion": None,
+    "CFBundleExecutable": None,  # checked against the file below
+    "CFBundleIdentifier": None,
+    "CFBundleInfoDictionaryVersion": "6.0",
+    "CFBundlePackageType": "BNDL",
+    "CFBundleSignature": "????",
+    "CFBundleVersion": None,
+    "CSResourcesFileMapped": True,
+}
+STUB = Path(__file__).resolve().parent.parent / "cmake" / "macos" / "OpenGL.tbd"  # the names linked directly
+MH_BUNDLE = 8
+LC_CODE_SIGNATURE = 0x1D
+FAT_MAGIC = 0xCAFEBABE
+CPU_TYPES = {0x0100000C: "arm64", 0x01000007: "x86_64"}
+
+failures = []
+
+
+def check(ok, what, detail=""):
+    print(("ok      " if ok else "FAILED  ") + what + (f": {detail}" if detail else ""))
+    if not ok:
+        failures.append(what)
+
+
+def objdump(*args):
+    tool = shutil.which("llvm-objdump-15") or "llvm-objdump"
+    return subprocess.run([tool, "--macho", *args], check=True, capture_output=True, text=True).stdout
+
+
+def slices(data):
+    """(arch, bytes) of each slice of a universal file."""
+    magic, count = struct.unpack_from(">II", data, 0)
+    if magic != FAT_MAGIC:
+        return []
+    out = []
+    for i in range(count):
+        cputype, _, offset, size, _ = struct.unpack_from(">iiIII", data, 8 + 20 * i)
+        out.append((CPU_TYPES.get(cputype & 0xFFFFFFFF, hex(cputype)), data[offset:offset + size]))
+    return out
+
+
+def load_commands(image):
+    ncmds = struct.unpack_from("<I", image, 16)[0]
+    offset = 32
+    for _ in range(ncmds):
+        cmd, size = struct.unpack_from("<II", image, offset)
+        yield cmd, image[offset:offset + size]
+        offset += size
+
+
+def adhoc_signature(image):
+    """(present, ad hoc, every page hash matches) of an embedded code signature."""
+    for cmd, body in load_commands(image):
+        if cmd != LC_CODE_SIGNATURE:
+            continue
+        dataoff, datasize = struct.unpack_from("<II", body, 8)
+        blob = image[dataoff:dataoff + datasize]
+        magic, _, count = struct.unpack_from(">III", blob, 0)
+        if magic != 0xFADE0CC0:  # embedded signature super-blob
+            return True, False, False
+        for i in range(count):
+            slot, offset = struct.unpack_from(">II", blob, 12 + 8 * i)
+            if slot != 0:  # the code directory
+                continue
+            cd = blob[offset:]
+            (magic, _, _, flags, hash_offset, _, _, code_slots, code_limit, hash_size, hash_type, _,
+             page_shift) = struct.unpack_from(">IIIIIIIIIBBBB", cd, 0)
+            if magic != 0xFADE0C02:
+                return True, False, False
+            algorithm = {1: hashlib.sha1, 2: hashlib.sha256}.get(hash_type)
+            page = 1 << page_shift
+            hashes_match = algorithm is not None and all(
+                algorithm(image[p * page:min((p + 1) * page, code_limit)]).digest()[:hash_size]
+                == cd[hash_offset + p * hash_size:hash_offset + (p + 1) * hash_size]
+                for p in range(code_slots))
+            return True, bool(flags & 0x2), hashes_match
+    return False, False, False
+
+
+def main(bundle):
+    bundle = Path(bundle)
+    plist_path = bundle / "Contents" / "Info.plist"
+    try:
+        with open(plist_path, "rb") as f:
+            plist = plistlib.load(f)
+    except Exception as e:  # noqa: BLE001 - any parse failure is the finding
+        plist = {}
+        check(False, "Info.plist parses", str(e))
+    else:
+        check(True, "Info.plist parses")
+    missing = [k for k in PLIST_KEYS if k not in plist]
+    wrong = [k for k, v in PLIST_KEYS.items() if v is not None and k in plist and plist[k] != v]
+    check(not missing and not wrong, "Info.plist has every key with its value",
+          f"missing {missing}, wrong {wrong}" if missing or wrong else ", ".join(sorted(PLIST_KEYS)))
+    binary = bundle / "Contents" / "MacOS" / str(plist.get("CFBundleExecutable", ""))
+    check(binary.is_file(), "CFBundleExecutable names the binary", str(binary.relative_to(bundle)))
+    if not binary.is_file():
+        return
+
+    data = binary.read_bytes()
+    found = dict(slices(data))
+    check(set(found) == set(ARCHS), "universal binary with arm64 and x86_64", " ".join(sorted(found)))
+    for arch, minos in ARCHS.items():
+        image = found.get(arch)
+        if image is None:
+            continue
+        filetype = struct.unpack_from("<I", image, 12)[0]
+        check(filetype == MH_BUNDLE, f"{arch}: file type MH_BUNDLE", str(filetype))
+
+        trie = set(re.findall(r"^0x[0-9A-Fa-f]+\s+(\S+)", objdump("--exports-trie", "--arch", arch, str(binary)),
+                              re.M))
+        check(trie == EXPORTS, f"{arch}: export trie holds exactly {' '.join(sorted(EXPORTS))}",
+              " ".join(sorted(trie)))
+
+        used = set(re.findall(r"^\s+(/\S+) \(compatibility", objdump("--dylibs-used", "--arch", arch, str(binary)),
+                              re.M))
+        check(used == DYLIBS, f"{arch}: loads only libSystem and OpenGL.framework", " ".join(sorted(used)))
+
+        binds = "".join(objdump(kind, "--arch", arch, str(binary)) for kind in ("--bind", "--lazy-bind", "--weak-bind"))
+        check("flat-namespace" not in binds, f"{arch}: no flat-namespace binds")
+        headers = objdump("--private-headers", "--arch", arch, str(binary))
+        check(re.search(r"\bTWOLEVEL\b", headers) is not None, f"{arch}: two-level namespace")
+        gl_names = set(re.findall(r"\bOpenGL\s+(_gl\w+)", binds))
+        stub = set(re.findall(r"_gl\w+", STUB.read_text()))
+        check(gl_names and gl_names <= stub, f"{arch}: only OpenGL 1.1 names bound from the framework",
+              f"{len(gl_names)} names" + (f", not in the stub: {sorted(gl_names - stub)}" if gl_names - stub else ""))
+
+        # The Apple arm of the GL loader: the framework opened by its install name, nothing of
+        # the other platforms' lookups.
+        framework = b"/System/Library/Frameworks/OpenGL.framework/Versions/A/OpenGL\0"
+        dl = {"_dlopen", "_dlsym"} <= set(re.findall(r"\blibSystem\s+(_dl\w+)", binds))
+        foreign = [name for name in (b"libEGL", b"libGLX", b"opengl32") if name in image]
+        check(framework in image and dl and not foreign, f"{arch}: GL entry points looked up in the OpenGL framework",
+              f"dlopen/dlsym bound: {dl}, other platforms' libraries named: {foreign}")
+
+        build = re.search(r"cmd LC_BUILD_VERSION.*?platform (\S+)\s+.*?minos (\S+)", headers, re.S)
+        check(build is not None and build.group(1) in ("1", "MACOS", "macos") and build.group(2) == minos,
+              f"{arch}: LC_BUILD_VERSION macOS, minimum {minos}",
+              f"platform {build.group(1)} minos {build.group(2)}" if build else "none")
+
+        present, adhoc, hashes = adhoc_signature(image)
+        if arch == "arm64":
+            check(present and adhoc and hashes, "arm64: ad-hoc signature whose page hashes match",
+                  f"present={present} adhoc={adhoc} hashes={hashes}")
+
+        # A catch (...) at the host boundary needs plugMain's unwind entry to name its LSDA.
+        symbols = objdump("--syms", "--arch", arch, str(binary))
+        match = re.search(r"^([0-9a-f]+)\s+g\s.*\s_plugMain$", symbols, re.M)
+        unwind = objdump("--unwind-info", "--arch", arch, str(binary))
+        lsda = set(int(x, 16) for x in re.findall(r"function offset=0x([0-9a-f]+), LSDA offset", unwind))
+        address = int(match.group(1), 16) if match else None
+        check(address is not None and address in lsda, f"{arch}: plugMain has exception-handling unwind info",
+              f"plugMain at {address:#x}, {len(lsda)} functions with an LSDA" if address is not None else "no _plugMain")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
+    print(f"{len(failures)} checks failed" if failures else "every check passed")
+    sys.exit(1 if failures else 0)
