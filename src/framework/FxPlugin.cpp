@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/Clock.h"
 #include "framework/TimeStep.h"
-#include "gl/Clock.h"
 #include "gl/GlFunctions.h"
 
 namespace fx {
@@ -64,7 +64,7 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
     if (input.Handle == 0 || input.Width == 0 || input.Height == 0) return FF_FAIL;
   }
 
-  const double step = NextTimeStep(FixedTimeStepSetting(), fxgl::MonotonicSeconds(), lastClock_);
+  const double step = NextTimeStep(FixedTimeStepSetting(), MonotonicSeconds(), lastClock_);
   time_ += step;
 
   FxFrame frame;

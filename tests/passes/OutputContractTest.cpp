@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PassFixture.h"
+#include "support/gl/PassFixture.h"
 
 namespace passtest {
 namespace {
@@ -144,7 +144,7 @@ class OutputContractTest : public PassTest {};
 
 TEST_F(OutputContractTest, EveryOutputIsValidPremultipliedInHalfFloat) {
   PassDraw pass;
-  BuildPass(pass, "tide_comp.glsl");
+  BuildPass(pass, tide::PassId::Composite);
   const ref::Image input = InputPicture();
   const ref::Image fields[2] = {QuadField(), RoughField()};
   const char* const fieldNames[2] = {"quad field", "rough field"};
@@ -161,7 +161,7 @@ TEST_F(OutputContractTest, EveryOutputIsValidPremultipliedInHalfFloat) {
         for (int bg = 0; bg < 4; ++bg)
           for (int key = 0; key < 6; ++key) {
             pass.Bind(1, field[f].name);
-            SetUniforms(pass, Uniforms(look, controls, bg, key));
+            pass.Apply(Uniforms(look, controls, bg, key));
             const std::vector<vec4> out = pass.Draw(kW, kH, GL_RGBA16F);
             ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
             ++draws;
@@ -209,7 +209,7 @@ TEST_F(OutputContractTest, WaterAtASteepRimStaysWithinFullCover) {
       {"dark water over a bright background", &split, 2, 0.0f, 1.0f, 0.0f},
   };
   PassDraw pass;
-  BuildPass(pass, "tide_comp.glsl");
+  BuildPass(pass, tide::PassId::Composite);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fxgl::Texture in, field;
@@ -220,7 +220,7 @@ TEST_F(OutputContractTest, WaterAtASteepRimStaysWithinFullCover) {
     Controls controls{c.name, 1.0f, 0.8f, c.grade, c.refr, 0.0f, 1.0f, 0.35f, 0.08f};
     ref::CompositeUniforms u = Uniforms(kLooks[0], controls, 3, c.key);
     u.shine = c.shine;
-    SetUniforms(pass, u);
+    pass.Apply(u);
     const std::vector<vec4> out = pass.Draw(kEdgeW, kEdgeH, GL_RGBA16F);
     ASSERT_EQ(out.size(), static_cast<size_t>(kEdgeW * kEdgeH));
     for (int y = 0; y < kEdgeH; ++y)

@@ -2,8 +2,8 @@
 // call them) and on fractional points of both signs.
 #include <gtest/gtest.h>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 
