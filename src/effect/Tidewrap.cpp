@@ -21,7 +21,7 @@ std::vector<std::string> StyleNames() {
 
 }  // namespace
 
-Tidewrap::Tidewrap() : fx::FxPlugin(fx::kPluginTypeEffect) {
+Tidewrap::Tidewrap() : fx::FxPlugin(FF_EFFECT) {
   style_ = AddOptionParam("Style", StyleNames(), 0, kWater);
   waterAmount_ = AddFloatParam("Water Amount", 0.75f, 0.0f, 1.0f, kWater);
   spread_ = AddFloatParam("Spread", 0.7f, 0.0f, 1.0f, kWater);

@@ -19,13 +19,11 @@
 
 namespace fx {
 
-constexpr int32_t kPluginTypeEffect = 0;
-constexpr int32_t kPluginTypeSource = 1;
-
 class FxPlugin : public ffgl::CFFGLPlugin {
  public:
   // Makes no GL call: the prototype instance never sees a context.
-  explicit FxPlugin(int32_t pluginType);
+  // `pluginType` is FF_EFFECT (one input) or FF_SOURCE (none).
+  explicit FxPlugin(uint32_t pluginType);
   ~FxPlugin() override;
 
   FFResult InitGL(const FFGLViewportStruct& viewport) override;
@@ -45,8 +43,9 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   virtual void ReleaseResources() = 0;
   virtual void RenderFrame(const FxFrame& frame) = 0;
 
-  // Declaration, from the effect's constructor only. A null group leaves the parameter
-  // ungrouped. Each returns the new id (a colour: the id of its red component).
+  // Declaration, from the effect's constructor only: one record in the binding's parameter
+  // list, which the registry reads too. A null group leaves the parameter ungrouped. Each
+  // returns the new id (a colour: the id of its red component).
   ParamId AddFloatParam(const char* name, float defaultValue, float minimum, float maximum,
                         const char* group = nullptr);
   ParamId AddColorParam(const char* name, float red, float green, float blue, const char* group = nullptr);
@@ -61,11 +60,11 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   fxgl::DrawContext& GetDrawContext() { return drawContext_; }
 
  private:
-  void SetGroup(ParamId id, const char* group);
+  void SetGroup(uint32_t index, const char* group);
 
   fxgl::DrawContext drawContext_;
   ParamRegistry registry_;
-  int32_t pluginType_;
+  uint32_t pluginType_;
   bool glReady_ = false;
   double time_ = 0.0;
   double lastClock_ = -1.0;
