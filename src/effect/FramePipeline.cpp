@@ -26,11 +26,19 @@ constexpr GLenum kMipUnit = GL_TEXTURE3;
 // Where the wake pass left last frame's matte bound.
 constexpr int kWakeMattePrevUnit = WakeUniforms{}.mattePrevUnit;
 
-GLenum FormatOf(PassId id) { return PassInfoOf(id).targetFormat; }
+Size2 TargetSize(PassId pass, const FrameSetup& setup) {
+  switch (PassInfoOf(pass).size) {
+    case SizeRule::Simulation: return setup.simulation;
+    case SizeRule::Field: return setup.field;
+    case SizeRule::Output: break;
+  }
+  return setup.output;
+}
 
-// True when it (re)made the target.
-bool EnsureTarget(fxgl::RenderTarget& target, PassId pass, Size2 size) {
-  return target.Ensure(size.width, size.height, FormatOf(pass), GL_LINEAR, GL_CLAMP_TO_EDGE);
+// The pass's target at its size and format; true when it (re)made it.
+bool EnsureTarget(fxgl::RenderTarget& target, PassId pass, const FrameSetup& setup) {
+  const Size2 size = TargetSize(pass, setup);
+  return target.Ensure(size.width, size.height, PassInfoOf(pass).targetFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
 }
 
 Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
@@ -50,17 +58,18 @@ void Tidewrap::ReleaseResources() {
 
 void Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   FrameSetup setup;
-  setup.outputWidth = static_cast<int32_t>(frame.outputWidth);
-  setup.outputHeight = static_cast<int32_t>(frame.outputHeight);
-  setup.aspect =
-      static_cast<float>(setup.outputWidth) / static_cast<float>(setup.outputHeight > 1 ? setup.outputHeight : 1);
-  setup.quality = OptionOf<Quality>(quality_);
-  setup.simulation = SimulationSize(setup.outputWidth, setup.outputHeight, setup.quality);
+  const auto outW = static_cast<int32_t>(frame.outputWidth);
+  const auto outH = static_cast<int32_t>(frame.outputHeight);
+  const Quality quality = OptionOf<Quality>(quality_);
+  setup.output = Size2{outW, outH};
+  setup.simulation = SimulationSize(outW, outH, quality);
+  setup.field = FieldSize(outW, outH, quality);
+  setup.aspect = static_cast<float>(outW) / static_cast<float>(outH > 1 ? outH : 1);
 
   // All three are ensured every frame; any one re-made restarts the wake.
-  const bool matte0New = EnsureTarget(matte_[0], PassId::Matte, setup.simulation);
-  const bool matte1New = EnsureTarget(matte_[1], PassId::Matte, setup.simulation);
-  const bool wakeNew = EnsureTarget(currentWake_, PassId::Wake, setup.simulation);
+  const bool matte0New = EnsureTarget(matte_[0], PassId::Matte, setup);
+  const bool matte1New = EnsureTarget(matte_[1], PassId::Matte, setup);
+  const bool wakeNew = EnsureTarget(currentWake_, PassId::Wake, setup);
   if (matte0New || matte1New || wakeNew) resetCounter_ = 0;
 
   effectTime_ += ParamValue(speed_) * frame.timeStep;
@@ -123,7 +132,7 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
   u.lod1 = lods.tight;
   u.lod2 = lods.wide;
 
-  EnsureTarget(otherWake_, PassId::Wake, setup.simulation);
+  EnsureTarget(otherWake_, PassId::Wake, setup);
   fxgl::BindTarget(otherWake_);
   draw.BindTexture(u.prevUnit, currentWake_.color.name, GL_TEXTURE_2D);
   draw.BindTexture(u.matteUnit, matte_[matteIndex_].color.name, GL_TEXTURE_2D);
@@ -136,9 +145,8 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
 
 void Tidewrap::DrawField(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
-  const Size2 field = FieldSize(setup.outputWidth, setup.outputHeight, setup.quality);
   FieldUniforms u;
-  u.res = Float2{static_cast<float>(field.width), static_cast<float>(field.height)};
+  u.res = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
   u.aspect = setup.aspect;
   u.time = effectTime_;
   u.holes = ParamValue(holes_);
@@ -146,7 +154,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   u.drift = 0.6f * ParamValue(flowUp_);
   u.drops = ParamValue(droplets_);
 
-  EnsureTarget(fieldTarget_, PassId::Field, field);
+  EnsureTarget(fieldTarget_, PassId::Field, setup);
   fxgl::BindTarget(fieldTarget_);
   draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
@@ -180,7 +188,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.mix = ParamValue(mix_);
 
   // Straight into the host's framebuffer.
-  draw.BindOutput(setup.outputWidth, setup.outputHeight);
+  draw.BindOutput(setup.output.width, setup.output.height);
   draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
   draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
   // Last frame's matte is still bound from the wake pass; the composite samples nothing there.

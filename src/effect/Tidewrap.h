@@ -13,6 +13,15 @@
 
 namespace tide {
 
+// What every pass of a frame shares.
+struct FrameSetup {
+  Size2 output;
+  Size2 simulation;  // SizeRule::Simulation
+  Size2 field;       // SizeRule::Field
+  float aspect = 1.0f;
+  float splash = 0.0f;
+};
+
 class Tidewrap final : public fx::FxPlugin {
  public:
   Tidewrap();
@@ -24,16 +33,6 @@ class Tidewrap final : public fx::FxPlugin {
   void RenderFrame(const fx::FxFrame& frame) override;
 
  private:
-  // What every pass of a frame shares.
-  struct FrameSetup {
-    int32_t outputWidth = 0;
-    int32_t outputHeight = 0;
-    float aspect = 1.0f;
-    Quality quality = Quality::Auto;
-    Size2 simulation;
-    float splash = 0.0f;
-  };
-
   void DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup);
   void DrawWake(const fx::FxFrame& frame, const FrameSetup& setup);
   void DrawField(const FrameSetup& setup);
