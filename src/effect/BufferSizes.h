@@ -1,5 +1,5 @@
-// Buffer sizes and per-frame feed values of the frame pipeline: pure functions, so the rules
-// are tested without GL and the pipeline stays a thin shell around them.
+// Buffer sizes and per-frame feed values of the frame pipeline: pure functions without GL, so
+// the pipeline stays a thin shell around its rules.
 #pragma once
 
 #include <cstdint>

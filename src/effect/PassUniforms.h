@@ -9,7 +9,8 @@ namespace tide {
 using fxgl::Float2;
 using fxgl::Float3;
 
-// The defaults are the controls' defaults on a 16x16 buffer; sampler fields hold texture units.
+// Defaults: values near those a frame with every control at its default sets, on a 16x16
+// buffer. The *Unit fields are the texture units the pass's samplers read.
 
 struct MatteUniforms {
   int inputUnit = 0;

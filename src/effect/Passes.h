@@ -3,8 +3,8 @@
 // built and released from the table; each record's GLSL names are listed once, beside it, and
 // resolved to locations when the program is built, so a frame sets uniforms by field.
 //
-// Production and the pass tests build programs with BuildPassProgram and set their uniforms
-// with ApplyPassUniforms, from the same records.
+// Whoever draws a pass builds its program with BuildPassProgram and sets its uniforms with
+// ApplyPassUniforms from the pass's record; there is no other way in.
 #pragma once
 
 #include <cstddef>

@@ -46,7 +46,7 @@ struct ShaderProgram {
   // Sets every field of the layout from `record` (whose type the layout describes) on this
   // program, which must be current.
   void ApplyUniforms(const void* record) const;
-  GLint UniformLocation(const char* name) const;  // asks GL; for the build and for tests
+  GLint UniformLocation(const char* name) const;  // asks GL each time; -1 without a program
   void Release();
 };
 
