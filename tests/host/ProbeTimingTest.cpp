@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
