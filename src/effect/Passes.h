@@ -75,19 +75,20 @@ struct PassPrograms {
 // Builds the pass's program from its embedded source, includes expanded, with its uniform layout.
 bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
 
-// Makes the record's program current and sets every uniform of the record.
+// Makes the program current and sets every uniform of the record; false (and nothing set)
+// when the program was not built for the record's pass.
 template <typename Record>
-void ApplyPassUniforms(const PassPrograms& passes, const Record& record) {
-  const fxgl::ShaderProgram& program = passes[PassOf<Record>::kId];
+bool ApplyPassUniforms(const fxgl::ShaderProgram& program, const Record& record) {
+  if (program.fields != PassInfoOf(PassOf<Record>::kId).uniforms) return false;
   program.Use();
   program.ApplyUniforms(&record);
+  return true;
 }
 
-// The same on a program built by BuildPassProgram for the record's pass.
+// The same on the record's own pass program.
 template <typename Record>
-void ApplyPassUniforms(const fxgl::ShaderProgram& program, const Record& record) {
-  program.Use();
-  program.ApplyUniforms(&record);
+bool ApplyPassUniforms(const PassPrograms& passes, const Record& record) {
+  return ApplyPassUniforms(passes[PassOf<Record>::kId], record);
 }
 
 }  // namespace tide

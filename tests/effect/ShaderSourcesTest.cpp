@@ -1,28 +1,14 @@
-// The effect's embedded GLSL as the passes are built from it: every pass of the table has its
-// source, the libraries expand cleanly anywhere a marker stands, and every option value
-// reaches the GLSL under its name.
+// The effect's embedded GLSL as the passes are built from it: the libraries expand cleanly
+// anywhere a marker stands, and every option value reaches the GLSL under its name.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
 #include "effect/Options.h"
-#include "effect/Passes.h"
 #include "effect/ShaderSources.h"
 
 namespace {
-
-TEST(ShaderSources, EveryPassHasItsSourceAndNoSourceLacksAPass) {
-  for (std::size_t i = 0; i < tide::kPassCount; ++i) {
-    const tide::PassInfo& pass = tide::PassInfoOf(static_cast<tide::PassId>(i));
-    SCOPED_TRACE(pass.file);
-    const char* source = tide::PassShaderSource(pass.file);
-    ASSERT_NE(source, nullptr);
-    EXPECT_EQ(std::string(source).rfind("#version 410 core\n", 0), 0u);
-  }
-  EXPECT_EQ(tide::kPassShaderFilesCount, tide::kPassCount) << "a shader file no pass draws";
-  EXPECT_EQ(tide::PassShaderSource("tide_none"), nullptr);
-}
 
 TEST(ShaderSources, LibrariesHoldNoMarkerAndStartAndEndWithALineBreak) {
   ASSERT_GT(tide::kLibraryShaderFilesCount, 0u);

@@ -4,6 +4,8 @@
 // target.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,9 +32,10 @@ struct PassDraw {
   bool Build(tide::PassId id) { return tide::BuildPassProgram(program, id); }
   // Binds a texture to a unit (GL_TEXTURE_2D); 0 unbinds.
   void Bind(int unit, GLuint texture);
+  // Fails the test when the program was not built for the record's pass.
   template <typename Record>
   void Apply(const Record& uniforms) {
-    tide::ApplyPassUniforms(program, uniforms);
+    EXPECT_TRUE(tide::ApplyPassUniforms(program, uniforms)) << "a record of another pass";
   }
   // Draws the full-screen triangle into a fresh width x height target of `format`; the texels
   // come back rows bottom to top. Empty when the target cannot be made.
