@@ -16,13 +16,14 @@ void Frame(benchmark::State& state) {
   setenv("FXQOR_FIXED_DT", "0.0166666666667", 0);
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  const int quality = static_cast<int>(state.range(2));
+  const auto quality = static_cast<tide::Quality>(state.range(2));
   host::EffectSession session;
   host::SessionOptions options;
   options.pluginPath = QORFX_PLUGIN_PATH;
   options.width = width;
   options.height = height;
-  if (!session.Open(options) || !session.Set("Quality", static_cast<float>(quality)) || !session.UploadPerformer(1.0)) {
+  if (!session.Open(options) || !session.Set("Quality", static_cast<float>(state.range(2))) ||
+      !session.UploadPerformer(1.0)) {
     state.SkipWithError(session.Error().c_str());
     return;
   }
@@ -45,13 +46,16 @@ void Frame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Output width, height, "Quality" (0 Auto, 1 Low, 2 High).
+constexpr int64_t kAuto = static_cast<int64_t>(tide::Quality::Auto);
+constexpr int64_t kLow = static_cast<int64_t>(tide::Quality::Low);
+
+// Output width, height, "Quality".
 BENCHMARK(Frame)
-    ->Args({320, 180, 0})
-    ->Args({640, 360, 0})
-    ->Args({1280, 720, 1})
-    ->Args({1280, 720, 0})
-    ->Args({1920, 1080, 0})
+    ->Args({320, 180, kAuto})
+    ->Args({640, 360, kAuto})
+    ->Args({1280, 720, kLow})
+    ->Args({1280, 720, kAuto})
+    ->Args({1920, 1080, kAuto})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,19 +1,14 @@
-# qorfx_embed_text(OUT NAMESPACE name1 file1 [name2 file2 ...])
-# Generates OUT at build time: one `extern const char* const <name>` per file, holding the
-# file's bytes exactly (byte arrays, so no quoting or line-length limits apply).
+# qorfx_embed_text(OUT HEADER NAMESPACE TABLE file1 [file2 ...])
+# Generates OUT at build time: `const EmbeddedText TABLE[]` of {file stem, file bytes} (byte
+# arrays, so no quoting or line-length limits apply) and `const std::size_t TABLECount`, in
+# NAMESPACE, with EmbeddedText declared by HEADER.
 set(QORFX_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedTextScript.cmake)
-function(qorfx_embed_text out ns)
-  set(pairs ${ARGN})
-  set(files)
-  list(LENGTH pairs n)
-  math(EXPR last "${n} - 1")
-  foreach(i RANGE 1 ${last} 2)
-    list(GET pairs ${i} f)
-    list(APPEND files ${f})
-  endforeach()
-  string(REPLACE ";" "|" packed "${pairs}")
+function(qorfx_embed_text out header ns table)
+  set(files ${ARGN})
+  string(REPLACE ";" "|" packed "${files}")
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNS=${ns} -DPAIRS=${packed} -P ${QORFX_EMBED_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DHEADER=${header} -DNS=${ns} -DTABLE=${table} -DFILES=${packed}
+            -P ${QORFX_EMBED_SCRIPT}
     DEPENDS ${files} ${QORFX_EMBED_SCRIPT}
     COMMENT "Embedding ${out}"
     VERBATIM)

@@ -6,8 +6,6 @@
 
 namespace host {
 
-bool IsTextParameterType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
-
 const char* ParameterTypeName(uint32_t type) {
   switch (type) {
     case FF_TYPE_BOOLEAN: return "boolean";

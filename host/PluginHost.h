@@ -45,7 +45,7 @@ struct ParameterInfo {
   bool visible = true;
 };
 
-bool IsTextParameterType(uint32_t type);
+using ::IsTextParameterType;
 const char* ParameterTypeName(uint32_t type);
 
 class PluginHost {

@@ -8,7 +8,7 @@ add_subdirectory(${QORFX_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 # GoogleTest is not ours to hold to our warning flags.
 set_property(TARGET gtest gtest_main PROPERTY COMPILE_OPTIONS "")
 
-qorfx_sources(QORFX_TEST_SUPPORT_SOURCES support/*.cpp)
+qorfx_sources(QORFX_TEST_SUPPORT_SOURCES support/*.cpp support/host/*.cpp)
 add_library(qorfx_test_support STATIC ${QORFX_TEST_SUPPORT_SOURCES})
 target_include_directories(qorfx_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qorfx_test_support PUBLIC qorfx_host gtest)
@@ -28,8 +28,8 @@ function(qorfx_windows_test name)
     QORFX_PLUGIN_PATH="$<TARGET_FILE_NAME:QorFXTidewrap>" QORFX_PROBE_PATH="$<TARGET_FILE_NAME:QorFXProbe>")
   add_dependencies(qorfx_test_${name} QorFXTidewrap QorFXProbe)
 endfunction()
-qorfx_windows_test(host effect/TidewrapPanelTest.cpp host/GlStateTest.cpp host/PluginLifecycleTest.cpp
-                   host/ProbeParametersTest.cpp host/ProbeTimingTest.cpp host/HostTestSupport.cpp)
+qorfx_windows_test(host host/TidewrapPanelTest.cpp host/GlStateTest.cpp host/PluginLifecycleTest.cpp
+                   host/ProbeParametersTest.cpp host/ProbeTimingTest.cpp)
 qorfx_windows_test(e2e e2e/EndToEndTest.cpp)
 
 add_executable(qorfx_render_scenarios tools/RenderScenarios.cpp)

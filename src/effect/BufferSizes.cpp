@@ -19,10 +19,10 @@ int32_t AtLeastMin(long rounded) { return static_cast<int32_t>(std::max<long>(kM
 
 }  // namespace
 
-Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, int quality) {
-  const float limit = quality == kQualityLow    ? kSimLongSideLow
-                      : quality == kQualityHigh ? kSimLongSideHigh
-                                                : kSimLongSideAuto;
+Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, Quality quality) {
+  const float limit = quality == Quality::Low    ? kSimLongSideLow
+                      : quality == Quality::High ? kSimLongSideHigh
+                                                 : kSimLongSideAuto;
   float s = limit / static_cast<float>(std::max(outputWidth, outputHeight));
   if (!(s < 1.0f)) s = 1.0f;
   // lround: halves away from zero.
@@ -30,10 +30,10 @@ Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, int quality) {
                AtLeastMin(std::lround(static_cast<float>(outputHeight) * s))};
 }
 
-Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, int quality) {
-  const double budget = quality == kQualityLow    ? kFieldBudgetLow
-                        : quality == kQualityHigh ? kFieldBudgetHigh
-                                                  : kFieldBudgetAuto;
+Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality) {
+  const double budget = quality == Quality::Low    ? kFieldBudgetLow
+                        : quality == Quality::High ? kFieldBudgetHigh
+                                                   : kFieldBudgetAuto;
   const double pixels = static_cast<double>(outputWidth) * static_cast<double>(outputHeight);
   double scale = 1.0;
   if (pixels > 1.0) {

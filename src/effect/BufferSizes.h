@@ -1,8 +1,10 @@
-// Buffer sizes and per-frame feed values of the frame pipeline: pure functions, so the rules
-// are tested without GL and the pipeline stays a thin shell around them.
+// Buffer sizes and per-frame feed values of the frame pipeline: pure functions without GL, so
+// the pipeline stays a thin shell around its rules.
 #pragma once
 
 #include <cstdint>
+
+#include "effect/Options.h"
 
 namespace tide {
 
@@ -12,16 +14,11 @@ struct Size2 {
   bool operator==(const Size2& o) const { return width == o.width && height == o.height; }
 };
 
-// "Quality" option indices.
-constexpr int kQualityAuto = 0;
-constexpr int kQualityLow = 1;
-constexpr int kQualityHigh = 2;
-
 // Matte and wake buffers: the long side limited, never enlarged, at least 16 a side.
-Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, int quality);
+Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, Quality quality);
 
 // Field buffer: scaled down to a pixel budget, never enlarged, at least 16 a side.
-Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, int quality);
+Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality);
 
 // Radius of the soft envelope around the body, in simulation texels.
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);

@@ -1,17 +1,17 @@
-// The frame pipeline of Tidewrap: four full-screen passes per frame.
+// The frame pipeline of Tidewrap, in the order of the pass table:
 //
-//   matte     input -> matte[matteIndex] (simulation size, R8), then its mip chain
-//   wake      previous wake + both mattes -> other wake (R16F), then the two records swap
-//   field     wake -> field target (RGBA16F, capped by a pixel budget)
+//   matte     input -> matte[matteIndex] (simulation size), then its mip chain
+//   wake      previous wake + both mattes -> other wake, then the two records swap
+//   field     wake -> field target (capped by a pixel budget)
 //   composite input + field -> the host's framebuffer at the output size
 //
 // Targets are (re)made only when their size or format changes and uniform locations are
-// cached by name, so a steady frame creates no GL object and allocates nothing.
+// resolved when the programs are built, so a steady frame creates no GL object and allocates
+// nothing.
 #include <utility>
 
 #include "effect/BufferSizes.h"
 #include "effect/Look.h"
-#include "effect/PassSources.h"
 #include "effect/Tidewrap.h"
 #include "gl/GlFunctions.h"
 
@@ -20,46 +20,35 @@ namespace tide {
 namespace {
 
 using fxgl::gl;
-using fxgl::ShaderProgram;
 
-// A uniform the program lacks (the compiler drops unused ones) is skipped.
-void SetInt(ShaderProgram& p, const char* name, int value) {
-  const GLint at = p.UniformLocation(name);
-  if (at >= 0) gl.glUniform1i(at, value);
-}
-void SetFloat(ShaderProgram& p, const char* name, float value) {
-  const GLint at = p.UniformLocation(name);
-  if (at >= 0) gl.glUniform1f(at, value);
-}
-void SetVec2(ShaderProgram& p, const char* name, float x, float y) {
-  const GLint at = p.UniformLocation(name);
-  if (at >= 0) gl.glUniform2f(at, x, y);
-}
-void SetVec3(ShaderProgram& p, const char* name, const Rgb& c) {
-  const GLint at = p.UniformLocation(name);
-  if (at >= 0) gl.glUniform3f(at, c.r, c.g, c.b);
-}
-
-constexpr GLenum kMatteFormat = GL_R8;
-constexpr GLenum kWakeFormat = GL_R16F;
-constexpr GLenum kFieldFormat = GL_RGBA16F;
 // The matte's mip chain is built on a unit no pass samples from.
 constexpr GLenum kMipUnit = GL_TEXTURE3;
+// Where the wake pass left last frame's matte bound.
+constexpr int kWakeMattePrevUnit = WakeUniforms{}.mattePrevUnit;
+
+Size2 TargetSize(PassId pass, const FrameSetup& setup) {
+  switch (PassInfoOf(pass).size) {
+    case SizeRule::Simulation: return setup.simulation;
+    case SizeRule::Field: return setup.field;
+    case SizeRule::Output: break;
+  }
+  return setup.output;
+}
+
+// The pass's target at its size and format.
+fxgl::EnsureResult EnsureTarget(fxgl::RenderTarget& target, PassId pass, const FrameSetup& setup) {
+  const Size2 size = TargetSize(pass, setup);
+  return target.Ensure(size.width, size.height, PassInfoOf(pass).targetFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+}
+
+Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
 }  // namespace
 
-bool Tidewrap::CreateResources() {
-  return matteProgram_.Build(kMatteFragmentSource, "tide_matte", nullptr) &&
-         wakeProgram_.Build(kWakeFragmentSource, "tide_wake", nullptr) &&
-         fieldProgram_.Build(kFieldFragmentSource, "tide_field", nullptr) &&
-         compositeProgram_.Build(kCompositeFragmentSource, "tide_comp", nullptr);
-}
+bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
 
 void Tidewrap::ReleaseResources() {
-  matteProgram_.Release();
-  wakeProgram_.Release();
-  fieldProgram_.Release();
-  compositeProgram_.Release();
+  passes_.Release();
   fieldTarget_.Release();
   matte_[0].Release();
   matte_[1].Release();
@@ -68,53 +57,56 @@ void Tidewrap::ReleaseResources() {
 }
 
 bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
-  fxgl::DrawContext& draw = GetDrawContext();
+  FrameSetup setup;
   const auto outW = static_cast<int32_t>(frame.outputWidth);
   const auto outH = static_cast<int32_t>(frame.outputHeight);
-  const float dt = frame.timeStep;
-  const int quality = OptionIndexOf(quality_);
-  const int subjectKey = OptionIndexOf(subjectKey_);
-
-  const float aspect = static_cast<float>(outW) / static_cast<float>(outH > 1 ? outH : 1);
-  const Size2 sim = SimulationSize(outW, outH, quality);
+  const Quality quality = OptionOf<Quality>(quality_);
+  setup.output = Size2{outW, outH};
+  setup.simulation = SimulationSize(outW, outH, quality);
+  setup.field = FieldSize(outW, outH, quality);
+  setup.aspect = static_cast<float>(outW) / static_cast<float>(outH > 1 ? outH : 1);
 
   // Every buffer is ensured before anything is drawn: one that cannot be made fails the frame
   // with nothing drawn, and the next frame tries again. A matte or the current wake re-made
   // restarts the wake.
   using fxgl::EnsureResult;
-  const EnsureResult matte0 = matte_[0].Ensure(sim.width, sim.height, kMatteFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  const EnsureResult matte1 = matte_[1].Ensure(sim.width, sim.height, kMatteFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  const EnsureResult wake = currentWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  const EnsureResult nextWake = otherWake_.Ensure(sim.width, sim.height, kWakeFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  const Size2 field = FieldSize(outW, outH, quality);
-  const EnsureResult fieldMade =
-      fieldTarget_.Ensure(field.width, field.height, kFieldFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
-  for (EnsureResult r : {matte0, matte1, wake, nextWake, fieldMade})
+  const EnsureResult matte0 = EnsureTarget(matte_[0], PassId::Matte, setup);
+  const EnsureResult matte1 = EnsureTarget(matte_[1], PassId::Matte, setup);
+  const EnsureResult wake = EnsureTarget(currentWake_, PassId::Wake, setup);
+  const EnsureResult nextWake = EnsureTarget(otherWake_, PassId::Wake, setup);
+  const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
+  for (EnsureResult r : {matte0, matte1, wake, nextWake, field})
     if (r == EnsureResult::Failed) return false;
   if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
     resetCounter_ = 0;
 
-  effectTime_ += ParamValue(speed_) * dt;
-  const float splash =
-      UpdateSplashLevel(splashLevel_, ConsumeTrigger(splash_), frame.beatCrossed, ParamValue(beatSplash_), dt);
-  draw.BlendOff();
+  effectTime_ += ParamValue(speed_) * frame.timeStep;
+  setup.splash = UpdateSplashLevel(splashLevel_, ConsumeTrigger(splash_), frame.beatCrossed, ParamValue(beatSplash_),
+                                   frame.timeStep);
+  GetDrawContext().BlendOff();
 
-  const float texelX = 1.0f / static_cast<float>(sim.width);
-  const float texelY = 1.0f / static_cast<float>(sim.height);
+  DrawMatte(frame, setup);
+  DrawWake(frame, setup);
+  DrawField(setup);
+  DrawComposite(frame, setup);
+  return true;
+}
 
-  // Matte.
+void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup) {
+  fxgl::DrawContext& draw = GetDrawContext();
   matteIndex_ = 1 - matteIndex_;
   fxgl::RenderTarget& matte = matte_[matteIndex_];
-  fxgl::RenderTarget& previousMatte = matte_[1 - matteIndex_];
+  MatteUniforms u;
+  u.maxUV = Float2{frame.maxU, frame.maxV};
+  u.texel =
+      Float2{1.0f / static_cast<float>(setup.simulation.width), 1.0f / static_cast<float>(setup.simulation.height)};
+  u.matte = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
+  u.thr = ParamValue(keyThreshold_);
+  u.soft = ParamValue(keySoftness_);
+
   fxgl::BindTarget(matte);
-  matteProgram_.Use();
-  draw.BindTexture(0, frame.inputTexture, GL_TEXTURE_2D);
-  SetInt(matteProgram_, "uIn", 0);
-  SetVec2(matteProgram_, "uMaxUV", frame.maxU, frame.maxV);
-  SetVec2(matteProgram_, "uTexel", texelX, texelY);
-  SetInt(matteProgram_, "uMatte", subjectKey);
-  SetFloat(matteProgram_, "uThr", ParamValue(keyThreshold_));
-  SetFloat(matteProgram_, "uSoft", ParamValue(keySoftness_));
+  draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 
   gl.glActiveTexture(kMipUnit);
@@ -123,88 +115,93 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
   gl.glActiveTexture(GL_TEXTURE0);
+}
 
-  // Wake.
-  fxgl::BindTarget(otherWake_);
-  wakeProgram_.Use();
-  draw.BindTexture(0, currentWake_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(1, matte.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(2, previousMatte.color.name, GL_TEXTURE_2D);
-
+void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
+  fxgl::DrawContext& draw = GetDrawContext();
+  const float dt = frame.timeStep;
+  const float splash = setup.splash;
   const float spread = ParamValue(spread_);
-  const EnvelopeLods lods = EnvelopeLodsFor(EnvelopeRadius(spread, splash, sim.height));
+  const EnvelopeLods lods = EnvelopeLodsFor(EnvelopeRadius(spread, splash, setup.simulation.height));
   const float amount = ParamValue(waterAmount_) * (1.0f + 0.6f * splash);
   const float widened = spread + 0.35f * splash;
-  SetInt(wakeProgram_, "uPrev", 0);
-  SetInt(wakeProgram_, "uM", 1);
-  SetInt(wakeProgram_, "uMPrev", 2);
-  SetVec2(wakeProgram_, "uTexel", texelX, texelY);
-  SetFloat(wakeProgram_, "uAspect", aspect);
-  SetFloat(wakeProgram_, "uTime", effectTime_);
-  SetFloat(wakeProgram_, "uDt", WakeStep(dt));
-  SetFloat(wakeProgram_, "uAmount", amount < 1.0f ? amount : 1.0f);
-  SetFloat(wakeProgram_, "uSpread", widened < 1.0f ? widened : 1.0f);
-  SetFloat(wakeProgram_, "uDecay", WakeDecay(ParamValue(trail_), dt));
-  SetFloat(wakeProgram_, "uTurb", ParamValue(turbulence_) * (1.0f + 1.5f * splash));
-  SetFloat(wakeProgram_, "uUp", ParamValue(flowUp_));
-  SetFloat(wakeProgram_, "uSpeed", ParamValue(speed_) + 0.3f);
-  SetFloat(wakeProgram_, "uReset", resetCounter_ <= 1 ? 1.0f : 0.0f);
-  SetFloat(wakeProgram_, "uLod1", lods.tight);
-  SetFloat(wakeProgram_, "uLod2", lods.wide);
+  WakeUniforms u;
+  u.texel =
+      Float2{1.0f / static_cast<float>(setup.simulation.width), 1.0f / static_cast<float>(setup.simulation.height)};
+  u.aspect = setup.aspect;
+  u.time = effectTime_;
+  u.dt = WakeStep(dt);
+  u.amount = amount < 1.0f ? amount : 1.0f;
+  u.spread = widened < 1.0f ? widened : 1.0f;
+  u.decay = WakeDecay(ParamValue(trail_), dt);
+  u.turb = ParamValue(turbulence_) * (1.0f + 1.5f * splash);
+  u.up = ParamValue(flowUp_);
+  u.speed = ParamValue(speed_) + 0.3f;
+  u.reset = resetCounter_ <= 1 ? 1.0f : 0.0f;
+  u.lod1 = lods.tight;
+  u.lod2 = lods.wide;
+
+  fxgl::BindTarget(otherWake_);
+  draw.BindTexture(u.prevUnit, currentWake_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.matteUnit, matte_[matteIndex_].color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.mattePrevUnit, matte_[1 - matteIndex_].color.name, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
   std::swap(currentWake_, otherWake_);
   ++resetCounter_;
+}
 
-  // Field.
-  fieldWidth_ = field.width;
-  fieldHeight_ = field.height;
+void Tidewrap::DrawField(const FrameSetup& setup) {
+  fxgl::DrawContext& draw = GetDrawContext();
+  FieldUniforms u;
+  u.res = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
+  u.aspect = setup.aspect;
+  u.time = effectTime_;
+  u.holes = ParamValue(holes_);
+  u.lace = ParamValue(lace_);
+  u.drift = 0.6f * ParamValue(flowUp_);
+  u.drops = ParamValue(droplets_);
+
   fxgl::BindTarget(fieldTarget_);
-  fieldProgram_.Use();
-  draw.BindTexture(0, currentWake_.color.name, GL_TEXTURE_2D);
-  SetInt(fieldProgram_, "uW", 0);
-  SetVec2(fieldProgram_, "uRes", static_cast<float>(field.width), static_cast<float>(field.height));
-  SetFloat(fieldProgram_, "uAspect", aspect);
-  SetFloat(fieldProgram_, "uTime", effectTime_);
-  SetFloat(fieldProgram_, "uHoles", ParamValue(holes_));
-  SetFloat(fieldProgram_, "uLace", ParamValue(lace_));
-  SetFloat(fieldProgram_, "uDrift", 0.6f * ParamValue(flowUp_));
-  SetFloat(fieldProgram_, "uDrops", ParamValue(droplets_));
+  draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
+}
 
-  // Composite, straight into the host's framebuffer.
+void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) {
+  fxgl::DrawContext& draw = GetDrawContext();
   const LookValues look = ResolveStyle(
       ParamValue(style_), Rgb{ParamValue(customTint_), ParamValue(customTint_ + 1), ParamValue(customTint_ + 2)},
       ParamValue(shine_));
-  draw.BindOutput(outW, outH);
-  compositeProgram_.Use();
-  draw.BindTexture(0, frame.inputTexture, GL_TEXTURE_2D);
-  draw.BindTexture(1, fieldTarget_.color.name, GL_TEXTURE_2D);
-  // Last frame's matte is still on unit 2 from the wake pass; the composite samples nothing there.
-  gl.glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  SetInt(compositeProgram_, "uIn", 0);
-  SetInt(compositeProgram_, "uField", 1);
-  SetVec2(compositeProgram_, "uMaxUV", frame.maxU, frame.maxV);
-  SetFloat(compositeProgram_, "uAspect", aspect);
-  SetFloat(compositeProgram_, "uTime", effectTime_);
-  SetInt(compositeProgram_, "uMatte", subjectKey);
-  SetFloat(compositeProgram_, "uThr", ParamValue(keyThreshold_));
-  SetFloat(compositeProgram_, "uSoft", ParamValue(keySoftness_));
-  SetFloat(compositeProgram_, "uFront", ParamValue(frontWater_));
-  SetFloat(compositeProgram_, "uRefr", ParamValue(refraction_));
-  SetFloat(compositeProgram_, "uShine", look.shine);
-  SetVec3(compositeProgram_, "uTint", look.tint);
-  SetVec3(compositeProgram_, "uRimCol", look.rimColor);
-  SetFloat(compositeProgram_, "uOpac", look.opacity);
-  SetFloat(compositeProgram_, "uMetal", look.metal);
-  SetInt(compositeProgram_, "uBg", OptionIndexOf(background_));
-  SetFloat(compositeProgram_, "uGrade", ParamValue(blueGrade_));
-  SetVec3(compositeProgram_, "uGradeLo", look.gradeLow);
-  SetVec3(compositeProgram_, "uGradeHi", look.gradeHigh);
-  SetFloat(compositeProgram_, "uSpot", ParamValue(spotlight_));
-  SetFloat(compositeProgram_, "uMix", ParamValue(mix_));
+  CompositeUniforms u;
+  u.maxUV = Float2{frame.maxU, frame.maxV};
+  u.aspect = setup.aspect;
+  u.time = effectTime_;
+  u.matte = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
+  u.thr = ParamValue(keyThreshold_);
+  u.soft = ParamValue(keySoftness_);
+  u.front = ParamValue(frontWater_);
+  u.refr = ParamValue(refraction_);
+  u.shine = look.shine;
+  u.tint = ToFloat3(look.tint);
+  u.rimCol = ToFloat3(look.rimColor);
+  u.opac = look.opacity;
+  u.metal = look.metal;
+  u.bg = static_cast<int>(OptionOf<Background>(background_));
+  u.grade = ParamValue(blueGrade_);
+  u.gradeLo = ToFloat3(look.gradeLow);
+  u.gradeHi = ToFloat3(look.gradeHigh);
+  u.spot = ParamValue(spotlight_);
+  u.mix = ParamValue(mix_);
+
+  // Straight into the host's framebuffer.
+  draw.BindOutput(setup.output.width, setup.output.height);
+  draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
+  draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
+  // Last frame's matte is still bound from the wake pass; the composite samples nothing there.
+  draw.BindTexture(kWakeMattePrevUnit, 0, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
-  return true;
 }
 
 }  // namespace tide

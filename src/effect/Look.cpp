@@ -14,9 +14,10 @@ constexpr float kSplashDecayRate = 3.0f;  // per second
 LookValues ResolveStyle(float styleValue, Rgb customTint, float shine) {
   const int index = fx::OptionIndex(styleValue);
   const int row = std::clamp(index, 0, static_cast<int>(kStyleCount) - 1);
-  const StylePreset& preset = StyleTable()[static_cast<std::size_t>(row)];
+  const StylePreset& preset = kStyles[static_cast<std::size_t>(row)];
   LookValues look;
-  look.tint = index == kCustomStyle ? customTint : preset.tint;
+  // Past either end the nearest row is used, but never the control's custom tint.
+  look.tint = index == row && preset.takesCustomTint ? customTint : preset.tint;
   look.rimColor = preset.rimColor;
   look.opacity = preset.opacity;
   look.metal = preset.metal;

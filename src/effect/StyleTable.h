@@ -1,8 +1,9 @@
-// The nine style looks of the "Style" control, in the order of its option entries.
+// The style looks of the "Style" control, in the order of its option entries: the table is the
+// source of the entries' names and their number.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <iterator>
 
 namespace tide {
 
@@ -21,12 +22,65 @@ struct StylePreset {
   float shineFactor;
   Rgb gradeLow;
   Rgb gradeHigh;
+  bool takesCustomTint = false;  // the tint comes from the "Custom Tint" control instead
 };
 
-constexpr std::size_t kStyleCount = 9;
-// The row whose tint comes from the "Custom Tint" control instead of the table.
-constexpr int kCustomStyle = 8;
+// name, tint, rim colour, opacity, metal, shine factor, grade low, grade high[, custom tint]
+inline constexpr StylePreset kStyles[] = {
+    {"Clear Water",
+     {0.55f, 0.85f, 1.0f},
+     {0.75f, 0.95f, 1.0f},
+     0.0f,
+     0.0f,
+     1.0f,
+     {0.0f, 0.05f, 0.25f},
+     {0.55f, 0.95f, 1.0f}},
+    {"Deep Blue",
+     {0.15f, 0.45f, 1.0f},
+     {0.5f, 0.8f, 1.0f},
+     0.25f,
+     0.0f,
+     0.9f,
+     {0.0f, 0.02f, 0.2f},
+     {0.25f, 0.65f, 1.0f}},
+    {"Ice", {0.85f, 0.95f, 1.0f}, {1.0f, 1.0f, 1.0f}, 0.35f, 0.0f, 1.2f, {0.05f, 0.1f, 0.2f}, {0.85f, 0.95f, 1.0f}},
+    {"Mercury",
+     {0.78f, 0.8f, 0.85f},
+     {1.0f, 1.0f, 1.0f},
+     0.0f,
+     0.85f,
+     1.3f,
+     {0.05f, 0.05f, 0.08f},
+     {0.85f, 0.88f, 0.95f}},
+    {"Gold Liquid",
+     {1.0f, 0.72f, 0.25f},
+     {1.0f, 0.92f, 0.6f},
+     0.0f,
+     0.75f,
+     1.2f,
+     {0.12f, 0.05f, 0.0f},
+     {1.0f, 0.82f, 0.45f}},
+    {"Slime", {0.45f, 1.0f, 0.2f}, {0.85f, 1.0f, 0.6f}, 0.45f, 0.0f, 0.9f, {0.02f, 0.1f, 0.0f}, {0.6f, 1.0f, 0.4f}},
+    {"Black Oil",
+     {0.05f, 0.05f, 0.07f},
+     {0.6f, 0.65f, 0.8f},
+     0.8f,
+     0.3f,
+     1.1f,
+     {0.0f, 0.0f, 0.02f},
+     {0.6f, 0.65f, 0.75f}},
+    {"Neon", {1.0f, 0.2f, 0.9f}, {0.3f, 1.0f, 1.0f}, 0.15f, 0.0f, 1.3f, {0.08f, 0.0f, 0.15f}, {0.4f, 1.0f, 1.0f}},
+    {"Custom",
+     {0.55f, 0.85f, 1.0f},
+     {0.8f, 0.95f, 1.0f},
+     0.0f,
+     0.0f,
+     1.0f,
+     {0.0f, 0.05f, 0.25f},
+     {0.55f, 0.95f, 1.0f},
+     true},
+};
 
-const std::array<StylePreset, kStyleCount>& StyleTable();
+constexpr std::size_t kStyleCount = std::size(kStyles);
 
 }  // namespace tide

@@ -15,13 +15,13 @@ constexpr const char* kSubject = "Subject";
 
 std::vector<std::string> StyleNames() {
   std::vector<std::string> names;
-  for (const StylePreset& preset : StyleTable()) names.emplace_back(preset.name);
+  for (const StylePreset& preset : kStyles) names.emplace_back(preset.name);
   return names;
 }
 
 }  // namespace
 
-Tidewrap::Tidewrap() : fx::FxPlugin(fx::kPluginTypeEffect) {
+Tidewrap::Tidewrap() : fx::FxPlugin(FF_EFFECT) {
   style_ = AddOptionParam("Style", StyleNames(), 0, kWater);
   waterAmount_ = AddFloatParam("Water Amount", 0.75f, 0.0f, 1.0f, kWater);
   spread_ = AddFloatParam("Spread", 0.7f, 0.0f, 1.0f, kWater);
@@ -38,14 +38,11 @@ Tidewrap::Tidewrap() : fx::FxPlugin(fx::kPluginTypeEffect) {
   customTint_ = AddColorParam("Custom Tint", 0.55f, 0.85f, 1.0f, kWater);
   splash_ = AddEventParam("Splash", kWater);
   beatSplash_ = AddFloatParam("Beat Splash", 0.0f, 0.0f, 1.0f, kWater);
-  background_ = AddOptionParam("Background", {"Blue Stage", "Transparent", "Black", "Original (graded)"}, 0, kScene);
+  background_ = AddOptionParam("Background", OptionLabels(ListOf(kBackgroundOptions)), 0, kScene);
   blueGrade_ = AddFloatParam("Blue Grade", 0.45f, 0.0f, 1.0f, kScene);
   spotlight_ = AddFloatParam("Spotlight", 0.8f, 0.0f, 1.5f, kScene);
-  quality_ = AddOptionParam("Quality", {"Auto", "Low", "High"}, 0, kScene);
-  subjectKey_ = AddOptionParam(
-      "Subject Key",
-      {"Input Alpha (keyed)", "Bright Subject", "Dark Subject", "Green Screen", "Blue Screen", "Whole Picture"}, 0,
-      kSubject);
+  quality_ = AddOptionParam("Quality", OptionLabels(ListOf(kQualityOptions)), 0, kScene);
+  subjectKey_ = AddOptionParam("Subject Key", OptionLabels(ListOf(kSubjectKeyOptions)), 0, kSubject);
   keyThreshold_ = AddFloatParam("Key Threshold", 0.35f, 0.0f, 1.0f, kSubject);
   keySoftness_ = AddFloatParam("Key Softness", 0.08f, 0.0f, 0.5f, kSubject);
   mix_ = AddFloatParam("Mix", 1.0f, 0.0f, 1.0f, kSubject);
@@ -53,8 +50,6 @@ Tidewrap::Tidewrap() : fx::FxPlugin(fx::kPluginTypeEffect) {
 
 // Memory only: the GL objects were released through DeInitGL while the context was current.
 Tidewrap::~Tidewrap() = default;
-
-int32_t Tidewrap::OptionIndexOf(fx::ParamId id) const { return fx::OptionIndex(ParamValue(id)); }
 
 // CreateResources, ReleaseResources and RenderFrame: FramePipeline.cpp.
 

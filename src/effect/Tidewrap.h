@@ -1,15 +1,26 @@
-// Tidewrap: the liquid effect. Declares the 24 controls (26 host indices) and keeps the
-// frame pipeline's GL records and running state. The controls' values live in the
+// Tidewrap: the liquid effect. Declares the controls and keeps the frame pipeline's GL records
+// and running state. The controls' values live in the
 // framework's registry; everything here survives DeInitGL except the GL objects.
 #pragma once
 
 #include <cstdint>
 
+#include "effect/BufferSizes.h"
+#include "effect/Options.h"
+#include "effect/Passes.h"
 #include "framework/FxPlugin.h"
 #include "gl/RenderTarget.h"
-#include "gl/ShaderProgram.h"
 
 namespace tide {
+
+// What every pass of a frame shares.
+struct FrameSetup {
+  Size2 output;
+  Size2 simulation;  // SizeRule::Simulation
+  Size2 field;       // SizeRule::Field
+  float aspect = 1.0f;
+  float splash = 0.0f;
+};
 
 class Tidewrap final : public fx::FxPlugin {
  public:
@@ -22,7 +33,16 @@ class Tidewrap final : public fx::FxPlugin {
   bool RenderFrame(const fx::FxFrame& frame) override;
 
  private:
-  int32_t OptionIndexOf(fx::ParamId id) const;
+  void DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup);
+  void DrawWake(const fx::FxFrame& frame, const FrameSetup& setup);
+  void DrawField(const FrameSetup& setup);
+  void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
+
+  // The entry an option control selects, as its list's enum.
+  template <typename Option>
+  Option OptionOf(fx::ParamId id) const {
+    return static_cast<Option>(fx::OptionIndex(ParamValue(id)));
+  }
 
   // Controls, in the order the host lists them.
   fx::ParamId style_ = -1;
@@ -51,17 +71,12 @@ class Tidewrap final : public fx::FxPlugin {
   fx::ParamId mix_ = -1;
 
   // Frame pipeline: programs from CreateResources, targets from the first frame.
-  fxgl::ShaderProgram matteProgram_;
-  fxgl::ShaderProgram wakeProgram_;
-  fxgl::ShaderProgram fieldProgram_;
-  fxgl::ShaderProgram compositeProgram_;
+  PassPrograms passes_;
   fxgl::RenderTarget matte_[2];
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;
   fxgl::RenderTarget fieldTarget_;
-  int32_t matteIndex_ = 0;  // which matte holds this frame's matte; flips every matte pass
-  int32_t fieldWidth_ = 16;
-  int32_t fieldHeight_ = 16;
+  int32_t matteIndex_ = 0;    // which matte holds this frame's matte; flips every matte pass
   int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made
   float effectTime_ = 0.0f;   // seconds scaled by "Speed"; never reset
 

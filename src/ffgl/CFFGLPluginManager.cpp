@@ -36,7 +36,7 @@ FFMixed CFFGLPluginManager::GetParamDefault(uint32_t index) const {
   const ParamRecord* p = GetParam(index);
   if (p == nullptr) {
     m.UIntValue = FF_FAIL;
-  } else if (p->type == FF_TYPE_TEXT || p->type == FF_TYPE_FILE) {
+  } else if (IsTextParameterType(p->type)) {
     m.PointerValue = const_cast<char*>(p->defaultText.c_str());
   } else {
     m = MixedFromFloat(p->defaultValue);

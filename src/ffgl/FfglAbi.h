@@ -316,3 +316,6 @@ inline float FloatFromMixed(FFMixed value) {
   std::memcpy(&f, &value.UIntValue, sizeof f);
   return f;
 }
+
+// Text and file parameters travel as a pointer to their text; every other type as a float.
+inline bool IsTextParameterType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }

@@ -39,8 +39,6 @@ BindingState& State() {
 // through UIntValue.
 FFMixed Fail() { return MixedFromUInt(FF_FAIL); }
 
-bool IsTextType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
-
 bool IsStringCode(uint32_t code) {
   return code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_DISPLAY || code == FF_GET_PLUGIN_SHORT_NAME ||
          code == FF_GET_PARAMETER_ELEMENT_NAME || code == FF_GET_FILE_PARAMETER_EXTENSION;
@@ -92,8 +90,8 @@ FFMixed Instantiate(const FFGLViewportStruct* viewportPointer) {
 
   for (uint32_t i = 0; i < instance->GetNumParams(); ++i) {
     const CFFGLPluginManager::ParamRecord& p = *instance->GetParam(i);
-    const FFResult applied = IsTextType(p.type) ? instance->SetTextParameter(i, p.defaultText.c_str())
-                                                : instance->SetFloatParameter(i, p.defaultValue);
+    const FFResult applied = IsTextParameterType(p.type) ? instance->SetTextParameter(i, p.defaultText.c_str())
+                                                         : instance->SetFloatParameter(i, p.defaultValue);
     if (applied != FF_SUCCESS) return Fail();
   }
 
@@ -235,14 +233,15 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
       const auto* set = static_cast<const SetParameterStruct*>(input.PointerValue);
       if (set == nullptr) return Fail();
       const uint32_t index = set->ParameterNumber;
-      if (IsTextType(instance->GetParamType(index)))
+      if (IsTextParameterType(instance->GetParamType(index)))
         return MixedFromUInt(
             instance->SetTextParameter(index, static_cast<const char*>(set->NewParameterValue.PointerValue)));
       return MixedFromUInt(instance->SetFloatParameter(index, FloatFromMixed(set->NewParameterValue)));
     }
     case FF_GET_PARAMETER: {
       const uint32_t index = input.UIntValue;
-      if (IsTextType(instance->GetParamType(index))) return MixedFromPointer(instance->GetTextParameter(index));
+      if (IsTextParameterType(instance->GetParamType(index)))
+        return MixedFromPointer(instance->GetTextParameter(index));
       return MixedFromFloat(instance->GetFloatParameter(index));
     }
     case FF_GET_INPUT_STATUS: return MixedFromUInt(instance->GetInputStatus(input.UIntValue));

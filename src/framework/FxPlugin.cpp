@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "ffgl/PlugMain.h"
+#include "framework/Clock.h"
 #include "framework/TimeStep.h"
-#include "gl/Clock.h"
 #include "gl/GlFunctions.h"
 #include "gl/Messages.h"
 
@@ -22,8 +22,8 @@ double FixedTimeStepSetting() {
 
 }  // namespace
 
-FxPlugin::FxPlugin(int32_t pluginType) : ffgl::CFFGLPlugin(false), pluginType_(pluginType) {
-  const uint32_t inputs = pluginType == kPluginTypeSource ? 0u : 1u;
+FxPlugin::FxPlugin(uint32_t pluginType) : ffgl::CFFGLPlugin(false), registry_(*this), pluginType_(pluginType) {
+  const uint32_t inputs = pluginType == FF_SOURCE ? 0u : 1u;
   SetMinInputs(inputs);
   SetMaxInputs(inputs);
   SetTimeSupported(true);
@@ -76,7 +76,7 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
   if (!glReady_ || pGL == nullptr) return FF_FAIL;
 
   FFGLTextureStruct input{};
-  if (pluginType_ == kPluginTypeSource) {
+  if (pluginType_ == FF_SOURCE) {
     input.Width = input.HardwareWidth = std::max(currentViewport.width, 1u);
     input.Height = input.HardwareHeight = std::max(currentViewport.height, 1u);
     input.Handle = 0;
@@ -89,7 +89,7 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
   const uint32_t outputHeight = currentViewport.height != 0 ? currentViewport.height : input.Height;
   if (const char* why = Refusal(input, outputWidth, outputHeight)) return Fail(why, outputWidth, outputHeight);
 
-  const double step = NextTimeStep(FixedTimeStepSetting(), fxgl::MonotonicSeconds(), lastClock_);
+  const double step = NextTimeStep(FixedTimeStepSetting(), MonotonicSeconds(), lastClock_);
   time_ += step;
 
   FxFrame frame;
@@ -142,74 +142,68 @@ const char* FxPlugin::GetTextParameter(uint32_t index) { return registry_.Text(i
 
 const char* FxPlugin::GetParameterDisplay(uint32_t index) { return registry_.Display(index); }
 
-void FxPlugin::SetGroup(ParamId id, const char* group) {
-  if (group != nullptr) SetParamGroup(static_cast<uint32_t>(id), group);
+void FxPlugin::SetGroup(uint32_t index, const char* group) {
+  if (group != nullptr) SetParamGroup(index, group);
 }
 
 ParamId FxPlugin::AddFloatParam(const char* name, float defaultValue, float minimum, float maximum, const char* group) {
-  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Float, name, minimum, maximum, {}}, defaultValue);
-  const auto index = static_cast<uint32_t>(id);
+  const auto index = static_cast<uint32_t>(registry_.Size());
   // The host sees the declared default and range in the control's own units.
   SetParamInfo(index, name, FF_TYPE_STANDARD, defaultValue);
   SetParamRange(index, minimum, maximum);
-  SetGroup(id, group);
-  return id;
+  SetGroup(index, group);
+  return registry_.Append(defaultValue);
 }
 
 ParamId FxPlugin::AddColorParam(const char* name, float red, float green, float blue, const char* group) {
   struct Component {
-    ParamKind kind;
     uint32_t type;
     const char* suffix;
     float value;
   };
-  const Component components[3] = {{ParamKind::ColorRed, FF_TYPE_RED, "", red},
-                                   {ParamKind::ColorGreen, FF_TYPE_GREEN, "_green", green},
-                                   {ParamKind::ColorBlue, FF_TYPE_BLUE, "_blue", blue}};
+  const Component components[3] = {
+      {FF_TYPE_RED, "", red}, {FF_TYPE_GREEN, "_green", green}, {FF_TYPE_BLUE, "_blue", blue}};
   ParamId first = -1;
   for (const Component& c : components) {
-    const std::string componentName = std::string(name) + c.suffix;
-    const ParamId id = registry_.Append(ParamDescriptor{c.kind, componentName, 0.0f, 1.0f, {}}, c.value);
+    const auto index = static_cast<uint32_t>(registry_.Size());
+    SetParamInfo(index, (std::string(name) + c.suffix).c_str(), c.type, c.value);
+    SetGroup(index, group);
+    const ParamId id = registry_.Append(c.value);
     if (first < 0) first = id;
-    SetParamInfo(static_cast<uint32_t>(id), componentName.c_str(), c.type, c.value);
-    SetGroup(id, group);
   }
   return first;
 }
 
 ParamId FxPlugin::AddEventParam(const char* name, const char* group) {
-  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Event, name, 0.0f, 1.0f, {}}, 0.0f);
-  SetParamInfo(static_cast<uint32_t>(id), name, FF_TYPE_EVENT, false);
-  SetGroup(id, group);
-  return id;
+  const auto index = static_cast<uint32_t>(registry_.Size());
+  SetParamInfo(index, name, FF_TYPE_EVENT, false);
+  SetGroup(index, group);
+  return registry_.Append(0.0f);
 }
 
 ParamId FxPlugin::AddBoolParam(const char* name, bool on, const char* group) {
-  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Bool, name, 0.0f, 1.0f, {}}, on ? 1.0f : 0.0f);
-  SetParamInfo(static_cast<uint32_t>(id), name, FF_TYPE_BOOLEAN, on);
-  SetGroup(id, group);
-  return id;
+  const auto index = static_cast<uint32_t>(registry_.Size());
+  SetParamInfo(index, name, FF_TYPE_BOOLEAN, on);
+  SetGroup(index, group);
+  return registry_.Append(on ? 1.0f : 0.0f);
 }
 
 ParamId FxPlugin::AddTextParam(const char* name, const char* defaultText, const char* group) {
+  const auto index = static_cast<uint32_t>(registry_.Size());
   const std::string text = defaultText != nullptr ? defaultText : "";
-  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Text, name, 0.0f, 1.0f, {}}, 0.0f, text);
-  SetParamInfo(static_cast<uint32_t>(id), name, FF_TYPE_TEXT, text.c_str());
-  SetGroup(id, group);
-  return id;
+  SetParamInfo(index, name, FF_TYPE_TEXT, text.c_str());
+  SetGroup(index, group);
+  return registry_.Append(0.0f, text);
 }
 
 ParamId FxPlugin::AddOptionParam(const char* name, const std::vector<std::string>& optionNames, int32_t defaultIndex,
                                  const char* group) {
-  const float last = static_cast<float>(optionNames.size()) - 1.0f;
-  const ParamId id = registry_.Append(ParamDescriptor{ParamKind::Option, name, 0.0f, last, optionNames},
-                                      static_cast<float>(defaultIndex));
-  const auto index = static_cast<uint32_t>(id);
+  const auto index = static_cast<uint32_t>(registry_.Size());
   SetOptionParamInfo(index, name, static_cast<uint32_t>(optionNames.size()), static_cast<float>(defaultIndex));
   for (uint32_t i = 0; i < optionNames.size(); ++i)
     SetParamElementInfo(index, i, optionNames[i].c_str(), static_cast<float>(i));
-  SetGroup(id, group);
-  return id;
+  SetGroup(index, group);
+  return registry_.Append(static_cast<float>(defaultIndex));
 }
 
 }  // namespace fx

@@ -23,13 +23,11 @@
 
 namespace fx {
 
-constexpr int32_t kPluginTypeEffect = 0;
-constexpr int32_t kPluginTypeSource = 1;
-
 class FxPlugin : public ffgl::CFFGLPlugin {
  public:
   // Makes no GL call: the prototype instance never sees a context.
-  explicit FxPlugin(int32_t pluginType);
+  // `pluginType` is FF_EFFECT (one input) or FF_SOURCE (none).
+  explicit FxPlugin(uint32_t pluginType);
   ~FxPlugin() override;
 
   FFResult InitGL(const FFGLViewportStruct& viewport) override;
@@ -50,8 +48,9 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   // False when the frame cannot be made; it must then return before drawing anything.
   virtual bool RenderFrame(const FxFrame& frame) = 0;
 
-  // Declaration, from the effect's constructor only. A null group leaves the parameter
-  // ungrouped. Each returns the new id (a colour: the id of its red component).
+  // Declaration, from the effect's constructor only: one record in the binding's parameter
+  // list, which the registry reads too. A null group leaves the parameter ungrouped. Each
+  // returns the new id (a colour: the id of its red component).
   ParamId AddFloatParam(const char* name, float defaultValue, float minimum, float maximum,
                         const char* group = nullptr);
   ParamId AddColorParam(const char* name, float red, float green, float blue, const char* group = nullptr);
@@ -66,14 +65,14 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   fxgl::DrawContext& GetDrawContext() { return drawContext_; }
 
  private:
-  void SetGroup(ParamId id, const char* group);
+  void SetGroup(uint32_t index, const char* group);
   // Why this frame cannot be made, or null.
   const char* Refusal(const FFGLTextureStruct& input, uint32_t outputWidth, uint32_t outputHeight) const;
   FFResult Fail(const char* why, uint32_t outputWidth, uint32_t outputHeight);
 
   fxgl::DrawContext drawContext_;
   ParamRegistry registry_;
-  int32_t pluginType_;
+  uint32_t pluginType_;
   bool glReady_ = false;
   fxgl::GlLimits limits_;  // of the context the instance was made on
   bool failing_ = false;   // the last frame failed and was reported

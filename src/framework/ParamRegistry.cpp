@@ -16,32 +16,28 @@ int32_t OptionIndex(float value) {
   return static_cast<int32_t>(shifted);
 }
 
-float ClampParamValue(const ParamDescriptor& descriptor, float stored, float value, bool& fired) {
+float ClampParamValue(const ParamRecord& record, float stored, float value, bool& fired) {
   fired = false;
-  switch (descriptor.kind) {
-    case ParamKind::Float: return std::min(std::max(value, descriptor.minimum), descriptor.maximum);
-    case ParamKind::Option: {
-      const float last = static_cast<float>(descriptor.optionNames.size()) - 1.0f;
+  switch (record.type) {
+    case FF_TYPE_STANDARD: return std::min(std::max(value, record.range.min), record.range.max);
+    case FF_TYPE_OPTION: {
+      const float last = static_cast<float>(record.elements.size()) - 1.0f;
       return value < 0.0f ? 0.0f : std::min(value, last);
     }
-    case ParamKind::Event:
+    case FF_TYPE_EVENT:
       if (!(stored > 0.5f) && value > 0.5f) {
         fired = true;
         return 1.0f;
       }
       return value > 0.5f ? 1.0f : 0.0f;
-    case ParamKind::Bool: return value > 0.5f ? 1.0f : 0.0f;
-    case ParamKind::Text:
-    case ParamKind::ColorRed:
-    case ParamKind::ColorGreen:
-    case ParamKind::ColorBlue: return value < 0.0f ? 0.0f : std::min(value, 1.0f);
+    case FF_TYPE_BOOLEAN: return value > 0.5f ? 1.0f : 0.0f;
+    default: return value < 0.0f ? 0.0f : std::min(value, 1.0f);  // colour components, text
   }
-  return stored;
 }
 
-ParamId ParamRegistry::Append(ParamDescriptor descriptor, float initialValue, std::string text) {
-  const auto id = static_cast<ParamId>(descriptors_.size());
-  descriptors_.push_back(std::move(descriptor));
+ParamId ParamRegistry::Append(float initialValue, std::string text) {
+  const auto id = static_cast<ParamId>(values_.size());
+  if (records_.GetNumParams() != values_.size() + 1) return -1;  // no record was declared for it
   values_.push_back(initialValue);
   texts_.push_back(std::move(text));
   triggerCounts_.push_back(0);
@@ -53,13 +49,13 @@ ParamId ParamRegistry::Append(ParamDescriptor descriptor, float initialValue, st
 bool ParamRegistry::SetValue(uint32_t index, float value) {
   if (!Has(index) || !std::isfinite(value)) return false;
   bool fired = false;
-  values_[index] = ClampParamValue(descriptors_[index], values_[index], value, fired);
+  values_[index] = ClampParamValue(Record(index), values_[index], value, fired);
   if (fired) ++triggerCounts_[index];
   return true;
 }
 
 bool ParamRegistry::SetText(uint32_t index, const char* text) {
-  if (!Has(index) || descriptors_[index].kind != ParamKind::Text) return false;
+  if (!Has(index) || !IsTextParameterType(Record(index).type)) return false;
   const char* source = text != nullptr ? text : "";
   std::size_t length = 0;
   while (length < kMaxTextBytes && source[length] != '\0') ++length;
@@ -74,29 +70,25 @@ const char* ParamRegistry::Text(uint32_t index) const { return Has(index) ? text
 
 const char* ParamRegistry::Display(uint32_t index) {
   if (!Has(index)) return nullptr;
-  const ParamDescriptor& d = descriptors_[index];
+  const ParamRecord& record = Record(index);
   const float value = values_[index];
   std::string& display = displays_[index];
-  switch (d.kind) {
-    case ParamKind::Float:
-    case ParamKind::ColorRed:
-    case ParamKind::ColorGreen:
-    case ParamKind::ColorBlue: display = FormatTwoDecimals(value); break;
-    case ParamKind::Option: {
-      const int32_t i = OptionIndex(value);
-      const bool inList = i >= 0 && static_cast<std::size_t>(i) < d.optionNames.size();
-      display = inList ? d.optionNames[static_cast<std::size_t>(i)] : std::string();
-      break;
-    }
-    case ParamKind::Bool:
-    case ParamKind::Event: display = value > 0.5f ? "On" : "Off"; break;
-    case ParamKind::Text: display = texts_[index]; break;
+  if (record.type == FF_TYPE_OPTION) {
+    const int32_t i = OptionIndex(value);
+    const bool inList = i >= 0 && static_cast<std::size_t>(i) < record.elements.size();
+    display = inList ? record.elements[static_cast<std::size_t>(i)].name : std::string();
+  } else if (record.type == FF_TYPE_BOOLEAN || record.type == FF_TYPE_EVENT) {
+    display = value > 0.5f ? "On" : "Off";
+  } else if (IsTextParameterType(record.type)) {
+    display = texts_[index];
+  } else {
+    display = FormatTwoDecimals(value);
   }
   return display.c_str();
 }
 
 bool ParamRegistry::ConsumeTrigger(ParamId id) {
-  if (id < 0 || static_cast<std::size_t>(id) >= descriptors_.size()) return false;
+  if (id < 0 || static_cast<std::size_t>(id) >= values_.size()) return false;
   const auto i = static_cast<std::size_t>(id);
   if (triggerCounts_[i] == consumedTriggerCounts_[i]) return false;
   consumedTriggerCounts_[i] = triggerCounts_[i];

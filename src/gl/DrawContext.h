@@ -2,8 +2,12 @@
 // full-screen triangle needs, knows the host framebuffer of the current frame, and puts the
 // GL state back in order at the end of each frame.
 //
-// Rule at frame end: reset to the defaults a host expects, do not restore what was there.
-// Only the units this context bound are unbound, so a steady frame costs a handful of calls.
+// At frame end the state a frame may change (blending, texture units, program, vertex array,
+// array buffer) goes back to the GL defaults a host expects, whatever the host had bound
+// before; the host's framebuffer is bound again. Only the units this context bound are
+// unbound, so a steady frame costs a handful of calls. (Texture and target creation, which
+// can happen mid-pass, restore what they change instead: see RenderTarget.h.)
+//
 // The one exception is the scissor test, which hosts may leave on: our own buffers are drawn
 // with it off, the output with the host's setting, and the host gets its setting back.
 #pragma once

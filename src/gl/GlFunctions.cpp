@@ -15,10 +15,10 @@ const char* const kGlFunctionNames[kGlFunctionCount] = {
 
 namespace {
 
-// Slot i of the table, in list order; the table holds nothing but the 68 pointers.
+// Slot i of the table, in list order; the table holds nothing but the entry pointers.
 void** SlotAt(GlFunctions& table, int i) {
   static_assert(sizeof(GlFunctions) == kGlFunctionCount * sizeof(void*),
-                "GlFunctions must be exactly the 68 entry pointers");
+                "GlFunctions must be exactly the entry pointers");
   return reinterpret_cast<void**>(&table) + i;
 }
 

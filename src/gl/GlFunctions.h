@@ -1,4 +1,4 @@
-// GlFunctions: the process-wide table of the 68 OpenGL entry points above 1.1.
+// GlFunctions: the process-wide table of the OpenGL entry points above 1.1 that the plugin calls.
 //
 // The table is filled once per process, all or nothing, on the context of the first GL
 // instantiation (the host binding decides when). Slots stay null until resolved. The table
@@ -90,7 +90,9 @@ struct GlFunctions {
 #undef FXGL_DECLARE_SLOT
 };
 
-constexpr int kGlFunctionCount = 68;
+#define FXGL_COUNT_SLOT(suffix, name) +1
+constexpr int kGlFunctionCount = 0 FXGL_FUNCTION_LIST(FXGL_COUNT_SLOT);
+#undef FXGL_COUNT_SLOT
 
 // The table every part of the plugin calls through.
 extern GlFunctions gl;
@@ -105,7 +107,7 @@ enum class GlLoadState { NotLoaded, Loaded, Failed };
 // (the Windows driver convention); they never reach the caller.
 void* GetGlProcAddress(const char* name);
 
-// Fills the table. True when all 68 entries resolved; never stops at the first miss.
+// Fills the table. True when every entry resolved; never stops at the first miss.
 bool LoadGlFunctions();
 
 GlLoadState GetGlLoadState();

@@ -5,23 +5,14 @@
 
 #include "gl/GlFunctions.h"
 #include "gl/Messages.h"
-#include "gl/ShaderLibraries.h"
 
 namespace fxgl {
 
 namespace {
 
-constexpr char kCommonMarker[] = "//#include common";
-constexpr char kSnoiseMarker[] = "//#include snoise";
-constexpr size_t kMarkerLength = sizeof(kCommonMarker) - 1;
-static_assert(sizeof(kSnoiseMarker) - 1 == kMarkerLength, "markers have one length");
+constexpr char kMarkerPrefix[] = "//#include ";
 
 constexpr size_t kInfoLogBytes = 4096;
-
-void ExpandFirst(std::string& text, const char* marker, const char* library) {
-  const size_t at = text.find(marker);
-  if (at != std::string::npos) text.replace(at, kMarkerLength, library);
-}
 
 }  // namespace
 
@@ -35,10 +26,13 @@ const char* const FullscreenVertexSource =
     "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
     "}\n";
 
-std::string ExpandIncludes(const char* source) {
+std::string ExpandIncludes(const char* source, const ShaderLibrary* libraries, std::size_t libraryCount) {
   std::string text(source);
-  ExpandFirst(text, kCommonMarker, kCommonLibrarySource);
-  ExpandFirst(text, kSnoiseMarker, kSnoiseLibrarySource);
+  for (std::size_t i = 0; i < libraryCount; ++i) {
+    const std::string marker = std::string(kMarkerPrefix) + libraries[i].name;
+    const size_t at = text.find(marker);
+    if (at != std::string::npos) text.replace(at, marker.size(), libraries[i].text);
+  }
   return text;
 }
 
@@ -56,19 +50,24 @@ GLuint CompileShader(GLenum type, const char* source, std::string& log) {
   return 0;
 }
 
-bool ShaderProgram::Build(const char* fragmentSource, const char* name, const char* vertexSource) {
+bool ShaderProgram::Build(const char* fragmentSource, const char* name, const char* vertexSource,
+                          const UniformField* uniformFields, std::size_t uniformCount) {
   Release();
   buildLog.clear();
   const char* shownName = name != nullptr ? name : "?";
-  const std::string vertex = ExpandIncludes(vertexSource != nullptr ? vertexSource : FullscreenVertexSource);
-  const std::string fragment = ExpandIncludes(fragmentSource);
+  if (uniformCount > kMaxUniforms) {
+    buildLog = "too many uniforms";
+    Report("shader %s failed: %s", shownName, buildLog.c_str());
+    return false;
+  }
 
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex.c_str(), buildLog);
+  const GLuint vs =
+      CompileShader(GL_VERTEX_SHADER, vertexSource != nullptr ? vertexSource : FullscreenVertexSource, buildLog);
   if (vs == 0) {
     Report("shader %s failed:\n%s", shownName, buildLog.c_str());
     return false;
   }
-  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment.c_str(), buildLog);
+  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, buildLog);
   if (fs == 0) {
     gl.glDeleteShader(vs);
     Report("shader %s failed:\n%s", shownName, buildLog.c_str());
@@ -87,7 +86,12 @@ bool ShaderProgram::Build(const char* fragmentSource, const char* name, const ch
 
   GLint linked = 0;
   gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked != 0) return true;
+  if (linked != 0) {
+    fields = uniformFields;
+    fieldCount = uniformCount;
+    for (std::size_t i = 0; i < fieldCount; ++i) locations[i] = gl.glGetUniformLocation(program, fields[i].glslName);
+    return true;
+  }
   char info[kInfoLogBytes] = {};
   gl.glGetProgramInfoLog(program, kInfoLogBytes - 1, nullptr, info);
   buildLog += info;
@@ -99,18 +103,38 @@ bool ShaderProgram::Build(const char* fragmentSource, const char* name, const ch
 
 void ShaderProgram::Use() const { gl.glUseProgram(program); }
 
-GLint ShaderProgram::UniformLocation(const char* name) {
-  const auto found = uniformCache.find(name);
-  if (found != uniformCache.end()) return found->second;
-  const GLint location = program == 0 ? -1 : gl.glGetUniformLocation(program, name);
-  uniformCache.emplace(name, location);
-  return location;
+void ShaderProgram::ApplyUniforms(const void* record) const {
+  const auto* base = static_cast<const unsigned char*>(record);
+  for (std::size_t i = 0; i < fieldCount; ++i) {
+    const GLint at = locations[i];
+    if (at < 0) continue;
+    const void* value = base + fields[i].offset;
+    switch (fields[i].type) {
+      case UniformType::Int: gl.glUniform1i(at, *static_cast<const int*>(value)); break;
+      case UniformType::Float: gl.glUniform1f(at, *static_cast<const float*>(value)); break;
+      case UniformType::Float2: {
+        const auto* v = static_cast<const Float2*>(value);
+        gl.glUniform2f(at, v->x, v->y);
+        break;
+      }
+      case UniformType::Float3: {
+        const auto* v = static_cast<const Float3*>(value);
+        gl.glUniform3f(at, v->x, v->y, v->z);
+        break;
+      }
+    }
+  }
+}
+
+GLint ShaderProgram::UniformLocation(const char* name) const {
+  return program == 0 ? -1 : gl.glGetUniformLocation(program, name);
 }
 
 void ShaderProgram::Release() {
   if (program != 0) gl.glDeleteProgram(program);
   program = 0;
-  uniformCache.clear();
+  fields = nullptr;
+  fieldCount = 0;
 }
 
 }  // namespace fxgl

@@ -1,18 +1,25 @@
-// ShaderProgram: a linked GLSL program drawn over the full-screen triangle, with a per-name
-// cache of uniform locations (missing names included, so a steady frame never asks GL) and the
-// info log of the last failed build.
+// ShaderProgram: a linked GLSL program drawn over the full-screen triangle, the info log of the
+// last failed build, and the locations of one uniform layout resolved once after the build, so
+// a frame sets its uniforms without a name lookup.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <unordered_map>
 
 #include "gl/GlApi.h"
+#include "gl/UniformLayout.h"
 
 namespace fxgl {
 
-// Replaces the first "//#include common" and then the first "//#include snoise" by their
-// library texts. Plain text search, not recursive; a second marker stays a comment.
-std::string ExpandIncludes(const char* source);
+// An include library: "//#include <name>" in a source is replaced by `text`.
+struct ShaderLibrary {
+  const char* name;
+  const char* text;
+};
+
+// Replaces, library by library in the given order, the first "//#include <name>" by its text.
+// Plain text search, not recursive beyond that order; a second marker stays a comment.
+std::string ExpandIncludes(const char* source, const ShaderLibrary* libraries, std::size_t libraryCount);
 
 // The default vertex stage: one triangle from gl_VertexID that covers the viewport, vUV 0..1.
 extern const char* const FullscreenVertexSource;
@@ -21,15 +28,25 @@ extern const char* const FullscreenVertexSource;
 GLuint CompileShader(GLenum type, const char* source, std::string& log);
 
 struct ShaderProgram {
-  GLuint program = 0;
-  std::unordered_map<std::string, GLint> uniformCache;
-  std::string buildLog;
+  static constexpr std::size_t kMaxUniforms = 32;
 
-  // Deletes any previous program first; a failed build leaves no program. `name` is used only
-  // in messages (may be null); a null `vertexSource` means FullscreenVertexSource.
-  bool Build(const char* fragmentSource, const char* name, const char* vertexSource = nullptr);
+  GLuint program = 0;
+  std::string buildLog;
+  const UniformField* fields = nullptr;
+  std::size_t fieldCount = 0;
+  GLint locations[kMaxUniforms] = {};
+
+  // Deletes any previous program first; a failed build leaves no program. The sources are used
+  // as given (expand includes first). `name` is used only in messages (may be null); a null
+  // `vertexSource` means FullscreenVertexSource. The program's uniform layout is `fields`
+  // (at most kMaxUniforms); a field the compiler dropped gets location -1 and is skipped.
+  bool Build(const char* fragmentSource, const char* name, const char* vertexSource = nullptr,
+             const UniformField* uniformFields = nullptr, std::size_t uniformCount = 0);
   void Use() const;
-  GLint UniformLocation(const char* name);
+  // Sets every field of the layout from `record` (whose type the layout describes) on this
+  // program, which must be current.
+  void ApplyUniforms(const void* record) const;
+  GLint UniformLocation(const char* name) const;  // asks GL each time; -1 without a program
   void Release();
 };
 

@@ -138,6 +138,13 @@ bool Plausible(const std::vector<float>& out) {
   return true;
 }
 
+// The number of entries the plugin lists for an option parameter; 0 when there is none.
+int OptionCount(const host::EffectSession& session, const std::string& name) {
+  const int index = session.IndexOf(name);
+  if (index < 0) return 0;
+  return static_cast<int>(session.Parameters()[static_cast<std::size_t>(index)].options.size());
+}
+
 TEST(EndToEnd, EveryStyleAndBackgroundGivesADistinctPlausiblePicture) {
   host::EffectSession session;
   ASSERT_TRUE(Open(session));
@@ -149,21 +156,27 @@ TEST(EndToEnd, EveryStyleAndBackgroundGivesADistinctPlausiblePicture) {
   RunFrames(session, 0, still);
   const double t = still / kFps;
 
+  // As many styles and backgrounds as the plugin lists.
+  const int styles = OptionCount(session, "Style");
+  const int backgroundCount = OptionCount(session, "Background");
+  ASSERT_GT(styles, 1);
+  ASSERT_EQ(backgroundCount, 4) << "the checks below name each background";
   std::vector<host::MeanRgba> looks;
   std::vector<float> out;
-  for (int style = 0; style < 9; ++style) {
+  for (int style = 0; style < styles; ++style) {
     ASSERT_TRUE(session.Set("Style", static_cast<float>(style)));
     ASSERT_TRUE(session.RenderPerformerFrame(t, out));
     EXPECT_TRUE(Plausible(out)) << "style " << style;
     // The water, not the stage: the region around the figure.
     looks.push_back(host::MeanColor(host::ImageView(out, kW, kH), Grow(host::PerformerBounds(t, kW, kH), kH / 6)));
   }
-  for (int a = 0; a < 9; ++a)
-    for (int b = a + 1; b < 9; ++b) EXPECT_GT(Distance(looks[a], looks[b]), 0.01) << "styles " << a << " and " << b;
+  for (int a = 0; a < styles; ++a)
+    for (int b = a + 1; b < styles; ++b)
+      EXPECT_GT(Distance(looks[a], looks[b]), 0.01) << "styles " << a << " and " << b;
 
   ASSERT_TRUE(session.Set("Style", 0.0f));
   std::vector<host::MeanRgba> backgrounds;
-  for (int bg = 0; bg < 4; ++bg) {
+  for (int bg = 0; bg < backgroundCount; ++bg) {
     ASSERT_TRUE(session.Set("Background", static_cast<float>(bg)));
     ASSERT_TRUE(session.RenderPerformerFrame(t, out));
     EXPECT_TRUE(Plausible(out)) << "background " << bg;
@@ -173,8 +186,8 @@ TEST(EndToEnd, EveryStyleAndBackgroundGivesADistinctPlausiblePicture) {
   EXPECT_LT(backgrounds[1].a, 0.9) << "transparent";
   EXPECT_NEAR(backgrounds[2].a, 1.0, 1e-3) << "black is opaque";
   EXPECT_LT(backgrounds[2].b, backgrounds[0].b);
-  for (int a = 0; a < 4; ++a)
-    for (int b = a + 1; b < 4; ++b) {
+  for (int a = 0; a < backgroundCount; ++a)
+    for (int b = a + 1; b < backgroundCount; ++b) {
       const double d = Distance(backgrounds[a], backgrounds[b]) + std::abs(backgrounds[a].a - backgrounds[b].a);
       EXPECT_GT(d, 0.01) << "backgrounds " << a << " and " << b;
     }

@@ -10,26 +10,26 @@ using tide::Size2;
 
 struct SizeCase {
   int32_t w, h;
-  int quality;
+  tide::Quality quality;
   Size2 simulation;
   Size2 field;
 };
 
 TEST(BufferSizes, SimulationAndFieldSizesFollowTheLimitsAndBudgets) {
   const SizeCase cases[] = {
-      {1920, 1080, tide::kQualityAuto, {960, 540}, {1920, 1080}},   // exactly the budget
-      {1920, 1080, tide::kQualityHigh, {1280, 720}, {1920, 1080}},  // under the high budget
-      {1920, 1080, tide::kQualityLow, {480, 270}, {1280, 720}},
-      {3840, 2160, tide::kQualityAuto, {960, 540}, {1920, 1080}},  // field scale 0.5
-      {3840, 2160, tide::kQualityHigh, {1280, 720}, {2560, 1440}},
-      {1366, 768, tide::kQualityAuto, {960, 540}, {1366, 768}},  // 539.7 rounds to 540
-      {640, 480, tide::kQualityHigh, {640, 480}, {640, 480}},    // never enlarged
-      {100, 4000, tide::kQualityAuto, {24, 960}, {100, 4000}},   // tall: 400000 px, under budget
-      {10, 5, tide::kQualityAuto, {16, 16}, {16, 16}},           // the 16 minimum
-      {1920, 1080, 7, {960, 540}, {1920, 1080}},                 // unknown quality acts as Auto
+      {1920, 1080, tide::Quality::Auto, {960, 540}, {1920, 1080}},   // exactly the budget
+      {1920, 1080, tide::Quality::High, {1280, 720}, {1920, 1080}},  // under the high budget
+      {1920, 1080, tide::Quality::Low, {480, 270}, {1280, 720}},
+      {3840, 2160, tide::Quality::Auto, {960, 540}, {1920, 1080}},  // field scale 0.5
+      {3840, 2160, tide::Quality::High, {1280, 720}, {2560, 1440}},
+      {1366, 768, tide::Quality::Auto, {960, 540}, {1366, 768}},              // 539.7 rounds to 540
+      {640, 480, tide::Quality::High, {640, 480}, {640, 480}},                // never enlarged
+      {100, 4000, tide::Quality::Auto, {24, 960}, {100, 4000}},               // tall: 400000 px, under budget
+      {10, 5, tide::Quality::Auto, {16, 16}, {16, 16}},                       // the 16 minimum
+      {1920, 1080, static_cast<tide::Quality>(7), {960, 540}, {1920, 1080}},  // unknown quality acts as Auto
   };
   for (const SizeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " quality " << c.quality);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " quality " << static_cast<int>(c.quality));
     const Size2 sim = tide::SimulationSize(c.w, c.h, c.quality);
     const Size2 field = tide::FieldSize(c.w, c.h, c.quality);
     EXPECT_EQ(sim.width, c.simulation.width);

@@ -44,7 +44,7 @@ TEST(StyleResolution, EntryIsNearestWithHalvesUpAndClamped) {
     const tide::LookValues look = tide::ResolveStyle(c.value, {0.0f, 0.0f, 0.0f}, 1.0f);
     // The shine factor identifies the row together with the rim colour's red.
     const tide::StylePreset* row = nullptr;
-    for (const tide::StylePreset& p : tide::StyleTable())
+    for (const tide::StylePreset& p : tide::kStyles)
       if (std::string(p.name) == c.name) row = &p;
     ASSERT_NE(row, nullptr);
     EXPECT_FLOAT_EQ(look.shine, row->shineFactor) << c.value;

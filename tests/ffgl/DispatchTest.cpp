@@ -1,6 +1,9 @@
 // plugMain's answer to every kind of host call, read as the full 64-bit union a host gets
 // back: failures must be exactly 0x00000000FFFFFFFF (hosts test the low half, and stray
-// upper bits would turn a failure into a bogus pointer), string errors exactly null.
+// upper bits would turn a failure into a bogus pointer), string errors exactly null. The
+// binding is exercised through the probe plugin, whose small panel is fixed here:
+// Level (float, -0.3 in -1..1), Mode (option A-D, default B), Enabled (bool, on), Kick (event),
+// Caption (text), Fill (colour: three indices), all in the group "Probe".
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,7 +36,7 @@ class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(context_.Create(4, 1)) << context_.Error();
-    ASSERT_TRUE(plugin_.Load(QORFX_PLUGIN_PATH)) << plugin_.Error();
+    ASSERT_TRUE(plugin_.Load(QORFX_PROBE_PATH)) << plugin_.Error();
     ASSERT_TRUE(plugin_.Initialise());
     instance_ = plugin_.Instantiate(FFGLViewportStruct{0, 0, 16, 16});
     ASSERT_NE(instance_, nullptr);
@@ -127,10 +130,13 @@ TEST_F(Dispatch, NullStructuresAreRefused) {
   Check(FF_GET_PARAM_GROUP, none, nullptr, kFail);
 }
 
+constexpr uint32_t kLevel = 0, kMode = 1, kEnabled = 2, kKick = 3, kFillBlue = 7;
+constexpr uint32_t kParameterCount = 8;
+
 TEST_F(Dispatch, GlobalQueriesAnswerInFull) {
-  const uint32_t n = 26;
-  GetParameterElementStruct option{0, 8};
-  GetParameterElementStruct pastOptions{0, 9};
+  const uint32_t n = kParameterCount;
+  GetParameterElementStruct option{kMode, 3};
+  GetParameterElementStruct pastOptions{kMode, 4};
   const struct {
     uint32_t code;
     FFMixed input;
@@ -145,18 +151,18 @@ TEST_F(Dispatch, GlobalQueriesAnswerInFull) {
       {FF_GET_NUM_PARAMETERS, MixedFromUInt(0), Value(n)},
       {FF_GET_PARAMETER_NAME, MixedFromUInt(n), kNull},
       {FF_GET_PARAMETER_TYPE, MixedFromUInt(n), kFail},
-      {FF_GET_PARAMETER_TYPE, MixedFromUInt(16), Value(FF_TYPE_EVENT)},
+      {FF_GET_PARAMETER_TYPE, MixedFromUInt(kKick), Value(FF_TYPE_EVENT)},
       {FF_GET_PARAMETER_DEFAULT, MixedFromUInt(n), kFail},
-      {FF_GET_PARAMETER_DEFAULT, MixedFromUInt(5), Value(Bits(-0.3f))},  // upper half zero
-      {FF_GET_PARAMETER_DEFAULT, MixedFromUInt(15), Value(Bits(1.0f))},
-      {FF_GET_PARAMETER_USAGE, MixedFromUInt(3), Value(0)},
+      {FF_GET_PARAMETER_DEFAULT, MixedFromUInt(kLevel), Value(Bits(-0.3f))},  // upper half zero
+      {FF_GET_PARAMETER_DEFAULT, MixedFromUInt(kEnabled), Value(Bits(1.0f))},
+      {FF_GET_PARAMETER_USAGE, MixedFromUInt(kKick), Value(0)},
       {FF_GET_PARAMETER_USAGE, MixedFromUInt(n), kFail},
-      {FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(0), Value(9)},
+      {FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(kMode), Value(4)},
       {FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(n), kFail},
-      {FF_GET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&option), Value(Bits(8.0f))},
+      {FF_GET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&option), Value(Bits(3.0f))},
       {FF_GET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&pastOptions), kFail},
       {FF_GET_PARAMETER_ELEMENT_NAME, MixedFromPointer(&pastOptions), kNull},
-      {FF_GET_PARAMETER_VISIBILITY, MixedFromUInt(2), Value(1)},
+      {FF_GET_PARAMETER_VISIBILITY, MixedFromUInt(kEnabled), Value(1)},
       {FF_GET_PARAMETER_VISIBILITY, MixedFromUInt(n), kFail},
       {FF_GET_PLUGIN_SHORT_NAME, MixedFromUInt(0), kNull},
       {FF_GET_NUM_FILE_PARAMETER_EXTENSIONS, MixedFromUInt(0), Value(0)},
@@ -181,9 +187,9 @@ TEST_F(Dispatch, InstanceQueriesAnswerInFull) {
   Check(FF_CONNECT, MixedFromUInt(0), instance_, Value(FF_SUCCESS));
   Check(FF_DISCONNECT, MixedFromUInt(0), instance_, Value(FF_SUCCESS));
   Check(FF_SET_SAMPLERATE, MixedFromUInt(48000), instance_, Value(FF_SUCCESS));
-  Check(FF_GET_PARAMETER, MixedFromUInt(1), instance_, Value(Bits(0.75f)));
-  Check(FF_GET_PARAMETER, MixedFromUInt(26), instance_, Value(0));
-  Check(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(26), instance_, kNull);
+  Check(FF_GET_PARAMETER, MixedFromUInt(kLevel), instance_, Value(Bits(-0.3f)));
+  Check(FF_GET_PARAMETER, MixedFromUInt(kParameterCount), instance_, Value(0));
+  Check(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(kParameterCount), instance_, kNull);
   GetParamEventsStruct events{5, nullptr};
   Check(FF_GET_PARAMETER_EVENTS, MixedFromPointer(&events), instance_, Value(FF_SUCCESS));
   EXPECT_EQ(events.numEvents, 0u) << "nothing pending";
@@ -199,9 +205,9 @@ TEST_F(Dispatch, InfoRecordsAreLaidOutForTheHost) {
   std::memcpy(words, bytes, sizeof words);
   EXPECT_EQ(words[0], 2u);
   EXPECT_EQ(words[1], 1u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 8), 4), "XQTW");
-  const char name[16] = {'Q', 'o', 'r', ' ', 'F', 'X', ' ', 'T', 'i', 'd', 'e', 'w', 'r', 'a', 'p', '\0'};
-  EXPECT_EQ(std::memcmp(bytes + 12, name, 16), 0) << "15 characters, zero-filled";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 8), 4), "XQPB");
+  const char name[16] = {'Q', 'o', 'r', ' ', 'F', 'X', ' ', 'P', 'r', 'o', 'b', 'e', '\0', '\0', '\0', '\0'};
+  EXPECT_EQ(std::memcmp(bytes + 12, name, 16), 0) << "a shorter name is zero-filled";
   uint32_t type = 99;
   std::memcpy(&type, bytes + 28, sizeof type);
   EXPECT_EQ(type, FF_EFFECT);
@@ -220,7 +226,7 @@ TEST_F(Dispatch, InitialiseIsIdempotentAndRepeatable) {
   Check(FF_INITIALISE_V2, MixedFromUInt(0), nullptr, Value(FF_SUCCESS));
   Check(FF_DEINITIALISE, MixedFromUInt(0), nullptr, Value(FF_SUCCESS));
   // Queries after deinitialise build the prototype again.
-  Check(FF_GET_NUM_PARAMETERS, MixedFromUInt(0), nullptr, Value(26));
+  Check(FF_GET_NUM_PARAMETERS, MixedFromUInt(0), nullptr, Value(kParameterCount));
   Check(FF_INITIALISE_V2, MixedFromUInt(0), nullptr, Value(FF_SUCCESS));
 }
 
@@ -236,13 +242,13 @@ TEST_F(Dispatch, StringCodesWriteOnlyTheirBytes) {
     const char* written;
   } rows[] = {
       {FF_GET_PARAM_GROUP, 0, 0, kFail, ""},
-      {FF_GET_PARAM_GROUP, 0, 3, Value(FF_SUCCESS), "Wat"},
-      {FF_GET_PARAM_GROUP, 0, 40, Value(FF_SUCCESS), "Water"},
-      {FF_GET_PARAM_GROUP, 22, 7, Value(FF_SUCCESS), "Subject"},
-      {FF_GET_PARAM_GROUP, 26, 40, kFail, ""},
+      {FF_GET_PARAM_GROUP, 0, 3, Value(FF_SUCCESS), "Pro"},
+      {FF_GET_PARAM_GROUP, 0, 40, Value(FF_SUCCESS), "Probe"},
+      {FF_GET_PARAM_GROUP, kFillBlue, 5, Value(FF_SUCCESS), "Probe"},
+      {FF_GET_PARAM_GROUP, kParameterCount, 40, kFail, ""},
       {FF_GET_PARAM_DISPLAY_NAME, 0, 0, kFail, ""},
       {FF_GET_PARAM_DISPLAY_NAME, 0, 40, Value(FF_SUCCESS), ""},  // no display name: use the name
-      {FF_GET_PARAM_DISPLAY_NAME, 26, 40, kFail, ""},
+      {FF_GET_PARAM_DISPLAY_NAME, kParameterCount, 40, kFail, ""},
   };
   for (const auto& row : rows) {
     unsigned char buffer[64];

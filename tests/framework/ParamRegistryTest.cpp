@@ -6,14 +6,21 @@
 
 namespace {
 
-fx::ParamDescriptor Descriptor(fx::ParamKind kind, float minimum = 0.0f, float maximum = 1.0f) {
-  return fx::ParamDescriptor{kind, "p", minimum, maximum, {}};
-}
+// The binding's parameter list, declared from outside as an effect's constructor would.
+struct Records : ffgl::CFFGLPluginManager {
+  using ffgl::CFFGLPluginManager::SetParamInfo;
+  using ffgl::CFFGLPluginManager::SetParamRange;
+};
 
 TEST(ParamRegistry, TextOnlyForTextParameters) {
-  fx::ParamRegistry registry;
-  const fx::ParamId level = registry.Append(Descriptor(fx::ParamKind::Float, -1.0f, 1.0f), 0.2f);
-  const fx::ParamId caption = registry.Append(Descriptor(fx::ParamKind::Text), 0.0f, "hi");
+  Records records;
+  fx::ParamRegistry registry(records);
+  records.SetParamInfo(0, "Level", FF_TYPE_STANDARD, 0.2f);
+  records.SetParamRange(0, -1.0f, 1.0f);
+  const fx::ParamId level = registry.Append(0.2f);
+  records.SetParamInfo(1, "Caption", FF_TYPE_TEXT, "hi");
+  const fx::ParamId caption = registry.Append(0.0f, "hi");
+  ASSERT_EQ(caption, 1);
   EXPECT_FALSE(registry.SetText(static_cast<uint32_t>(level), "x"));
   EXPECT_STREQ(registry.Text(static_cast<uint32_t>(level)), "") << "non-text kinds have an empty text";
   EXPECT_FALSE(registry.SetText(2, "x")) << "undeclared";
@@ -24,9 +31,21 @@ TEST(ParamRegistry, TextOnlyForTextParameters) {
   EXPECT_STREQ(registry.Text(static_cast<uint32_t>(caption)), "hi");
 }
 
+TEST(ParamRegistry, StateOnlyForADeclaredRecord) {
+  Records records;
+  fx::ParamRegistry registry(records);
+  EXPECT_EQ(registry.Append(0.0f), -1) << "nothing declared";
+  records.SetParamInfo(0, "Kick", FF_TYPE_EVENT, false);
+  EXPECT_EQ(registry.Append(0.0f), 0);
+  EXPECT_EQ(registry.Append(0.0f), -1) << "one state per record";
+  EXPECT_EQ(registry.Size(), 1u);
+}
+
 TEST(ParamRegistry, TriggersCountFiringsAndAnswerOnce) {
-  fx::ParamRegistry registry;
-  const fx::ParamId kick = registry.Append(Descriptor(fx::ParamKind::Event), 0.0f);
+  Records records;
+  fx::ParamRegistry registry(records);
+  records.SetParamInfo(0, "Kick", FF_TYPE_EVENT, false);
+  const fx::ParamId kick = registry.Append(0.0f);
   for (float v : {1.0f, 1.0f, 0.0f, 1.0f}) registry.SetValue(static_cast<uint32_t>(kick), v);
   EXPECT_TRUE(registry.ConsumeTrigger(kick));
   EXPECT_FALSE(registry.ConsumeTrigger(kick));

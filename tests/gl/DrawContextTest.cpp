@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "gl/Clock.h"
 #include "gl/DrawContext.h"
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
@@ -133,18 +132,6 @@ TEST_F(DrawContextTest, BlendPresetsSetTheirFactorsAndBlendOffOnlyUndoesItsOwn) 
   dc_.BlendOff();
   EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE);
   glDisable(GL_BLEND);
-}
-
-TEST(MonotonicSeconds, NeverDecreasesAndStartsNearZero) {
-  const double first = fxgl::MonotonicSeconds();
-  EXPECT_GE(first, 0.0);
-  EXPECT_LT(first, 1.0);
-  double previous = first;
-  for (int i = 0; i < 10000; ++i) {
-    const double now = fxgl::MonotonicSeconds();
-    ASSERT_GE(now, previous);
-    previous = now;
-  }
 }
 
 }  // namespace

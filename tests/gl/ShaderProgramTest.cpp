@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "gl/GlFunctions.h"
-#include "gl/ShaderLibraries.h"
 #include "gl/ShaderProgram.h"
 #include "support/gl/GlTest.h"
 
@@ -12,33 +13,31 @@ namespace {
 
 using testsupport::GlTest;
 
+// Two stand-in libraries: the toolkit expands whatever its caller hands it.
+constexpr fxgl::ShaderLibrary kLibraries[] = {{"alpha", "\n// alpha text\n"}, {"beta", "\n// beta text\n"}};
+
+std::string Expand(const char* source) { return fxgl::ExpandIncludes(source, kLibraries, std::size(kLibraries)); }
+
 TEST(ExpandIncludes, MarkersExpandOnceEachAtTheirOwnPlace) {
-  const std::string common = fxgl::kCommonLibrarySource;
-  const std::string snoise = fxgl::kSnoiseLibrarySource;
-  ASSERT_GT(common.size(), 2u);
-  ASSERT_GT(snoise.size(), 2u);
+  const std::string alpha = kLibraries[0].text;
+  const std::string beta = kLibraries[1].text;
 
   const char* plain = "#version 410 core\nvoid main() {}\n";
-  EXPECT_EQ(fxgl::ExpandIncludes(plain), plain);
+  EXPECT_EQ(Expand(plain), plain);
 
-  const std::string twice = fxgl::ExpandIncludes("A\n//#include common\nB\n//#include common\nC\n");
-  EXPECT_EQ(twice, "A\n" + common + "\nB\n//#include common\nC\n");
+  const std::string twice = Expand("A\n//#include alpha\nB\n//#include alpha\nC\n");
+  EXPECT_EQ(twice, "A\n" + alpha + "\nB\n//#include alpha\nC\n");
 
-  // The snoise marker first: each library still lands where its own marker stood.
-  const std::string swapped = fxgl::ExpandIncludes("A\n//#include snoise\nB\n//#include common\nC\n");
-  EXPECT_EQ(swapped, "A\n" + snoise + "\nB\n" + common + "\nC\n");
+  // The second library's marker first: each library still lands where its own marker stood.
+  const std::string swapped = Expand("A\n//#include beta\nB\n//#include alpha\nC\n");
+  EXPECT_EQ(swapped, "A\n" + beta + "\nB\n" + alpha + "\nC\n");
 
   // Plain text search: a marker after code on its line counts too.
-  EXPECT_EQ(fxgl::ExpandIncludes("x; //#include snoise"), "x; " + snoise);
-}
+  EXPECT_EQ(Expand("x; //#include beta"), "x; " + beta);
 
-TEST(ExpandIncludes, LibrariesHoldNoMarkerAndStartAndEndWithALineBreak) {
-  for (const char* library : {fxgl::kCommonLibrarySource, fxgl::kSnoiseLibrarySource}) {
-    const std::string text = library;
-    EXPECT_EQ(text.find("//#include"), std::string::npos);
-    EXPECT_EQ(text.front(), '\n');
-    EXPECT_EQ(text.back(), '\n');
-  }
+  // A name nobody supplied stays a comment; no library list expands nothing.
+  EXPECT_EQ(Expand("//#include gamma\n"), "//#include gamma\n");
+  EXPECT_EQ(fxgl::ExpandIncludes("//#include alpha\n", nullptr, 0), "//#include alpha\n");
 }
 
 constexpr const char* kGoodFragment =
@@ -96,29 +95,72 @@ class ShaderProgramTest : public GlTest {
   PFNGLISSHADERPROC isShader_ = nullptr;
 };
 
-TEST_F(ShaderProgramTest, BuildsWithTheFullscreenStageAndCachesLocations) {
+// A uniform record as an effect declares one; `missing` names a uniform the shader lacks.
+struct GoodUniforms {
+  float gain = 0.0f;
+  fxgl::Float2 offset;
+  int missing = 0;
+};
+constexpr fxgl::UniformField kGoodFields[] = {
+    FXGL_UNIFORM(GoodUniforms, gain, "uGain"),
+    FXGL_UNIFORM(GoodUniforms, offset, "uOffset"),
+    FXGL_UNIFORM(GoodUniforms, missing, "uMissing"),
+};
+
+TEST(UniformLayout, FieldsMustTileTheRecord) {
+  EXPECT_TRUE(fxgl::FieldsCoverRecord(kGoodFields, std::size(kGoodFields), sizeof(GoodUniforms)));
+  // One field left out of the list, at the end or in the middle.
+  EXPECT_FALSE(fxgl::FieldsCoverRecord(kGoodFields, 2, sizeof(GoodUniforms)));
+  const fxgl::UniformField gap[] = {kGoodFields[0], kGoodFields[2]};
+  EXPECT_FALSE(fxgl::FieldsCoverRecord(gap, std::size(gap), sizeof(GoodUniforms)));
+}
+
+TEST_F(ShaderProgramTest, BuildsWithTheFullscreenStageAndResolvesTheLayoutOnce) {
   fxgl::ShaderProgram program;
-  ASSERT_TRUE(program.Build(kGoodFragment, "good", nullptr)) << program.buildLog;
+  ASSERT_TRUE(program.Build(kGoodFragment, "good", nullptr, kGoodFields, std::size(kGoodFields))) << program.buildLog;
   EXPECT_NE(program.program, 0u);
   EXPECT_TRUE(program.buildLog.empty());
   EXPECT_EQ(gCreatedShaders.size(), 2u);
   EXPECT_FALSE(AnyShaderObjectLeft()) << "shader objects must not outlive the build";
   EXPECT_EQ(CurrentProgram(), 0) << "Build must not change the current program";
+  EXPECT_EQ(gLocationCalls, 3);
+  EXPECT_GE(program.locations[0], 0);
+  EXPECT_GE(program.locations[1], 0);
+  EXPECT_EQ(program.locations[2], -1);
 
-  const GLint gain = program.UniformLocation("uGain");
-  EXPECT_GE(gain, 0);
-  EXPECT_EQ(program.UniformLocation("uGain"), gain);
-  EXPECT_EQ(gLocationCalls, 1);
-  EXPECT_LT(program.UniformLocation("uMissing"), 0);
-  EXPECT_LT(program.UniformLocation("uMissing"), 0);
-  EXPECT_EQ(gLocationCalls, 2) << "a missing name is cached too";
-
+  GoodUniforms values;
+  values.gain = 0.75f;
+  values.offset = fxgl::Float2{0.25f, -2.5f};
+  values.missing = 7;
   program.Use();
   EXPECT_EQ(CurrentProgram(), static_cast<GLint>(program.program));
+  program.ApplyUniforms(&values);
+  program.ApplyUniforms(&values);
+  EXPECT_EQ(gLocationCalls, 3) << "applying a record asks GL for no location";
+  EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR)) << "a dropped uniform is skipped";
+  const auto getUniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(host::HeadlessContext::Lookup("glGetUniformfv"));
+  ASSERT_NE(getUniform, nullptr);
+  GLfloat gain = 0.0f, offset[2] = {0.0f, 0.0f};
+  getUniform(program.program, program.locations[0], &gain);
+  getUniform(program.program, program.locations[1], offset);
+  EXPECT_EQ(gain, 0.75f);
+  EXPECT_EQ(offset[0], 0.25f);
+  EXPECT_EQ(offset[1], -2.5f);
+
   program.Release();
   EXPECT_EQ(program.program, 0u);
-  EXPECT_TRUE(program.uniformCache.empty());
+  EXPECT_EQ(program.fieldCount, 0u);
   EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+}
+
+TEST_F(ShaderProgramTest, ALayoutLargerThanTheProgramHoldsFailsTheBuild) {
+  std::vector<fxgl::UniformField> many(fxgl::ShaderProgram::kMaxUniforms + 1, kGoodFields[0]);
+  fxgl::ShaderProgram program;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(program.Build(kGoodFragment, "many", nullptr, many.data(), many.size()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(program.program, 0u);
+  EXPECT_TRUE(gCreatedShaders.empty());
 }
 
 TEST_F(ShaderProgramTest, BrokenFragmentReportsWithQuestionMarkAndLeavesNothing) {
@@ -145,11 +187,13 @@ TEST_F(ShaderProgramTest, BrokenFragmentReportsWithQuestionMarkAndLeavesNothing)
   program.Use();
   EXPECT_EQ(CurrentProgram(), 0);
   EXPECT_EQ(program.UniformLocation("uGain"), -1);
-  EXPECT_EQ(program.UniformLocation("uGain"), -1);
   EXPECT_EQ(gLocationCalls, 0) << "no program: the location is -1 without asking GL";
+  const GoodUniforms values;
+  program.ApplyUniforms(&values);
+  EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR)) << "a failed build keeps no layout";
 
   ASSERT_TRUE(program.Build(kGoodFragment, "good", nullptr));
-  EXPECT_GE(program.UniformLocation("uGain"), 0) << "a new build empties the cache";
+  EXPECT_GE(program.UniformLocation("uGain"), 0);
   program.Release();
   testsupport::DrainGlErrors();
 }

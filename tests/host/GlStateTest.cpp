@@ -3,7 +3,7 @@
 // draws into its own framebuffer at its own viewport, as a real pipeline does.
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 namespace {
 

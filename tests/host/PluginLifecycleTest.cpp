@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 namespace {
 

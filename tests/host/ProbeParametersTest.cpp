@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "HostTestSupport.h"
 #include "support/Environment.h"
+#include "support/host/HostTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "PassFixture.h"
+#include "support/gl/PassFixture.h"
 
 namespace passtest {
 namespace {
@@ -91,13 +91,13 @@ class CompositePassTest : public PassTest {
   std::vector<vec4> Draw(const ref::Image& input, const ref::Image& field, const ref::CompositeUniforms& u,
                          int width = kN, int height = kN, GLenum format = GL_RGBA32F) {
     PassDraw pass;
-    BuildPass(pass, "tide_comp.glsl");
+    BuildPass(pass, tide::PassId::Composite);
     fxgl::Texture in, fd;
     EXPECT_TRUE(Upload(in, input));
     EXPECT_TRUE(Upload(fd, field));
     pass.Bind(0, in.name);
     pass.Bind(1, fd.name);
-    SetUniforms(pass, u);
+    pass.Apply(u);
     std::vector<vec4> out = pass.Draw(width, height, format);
     EXPECT_EQ(out.size(), static_cast<size_t>(width * height));
     pass.Bind(1, 0);

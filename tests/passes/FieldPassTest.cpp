@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "PassFixture.h"
+#include "support/gl/PassFixture.h"
 
 namespace passtest {
 namespace {
@@ -47,11 +47,11 @@ class FieldPassTest : public PassTest {
  protected:
   std::vector<vec4> DrawField(const ref::Image& wake, const ref::FieldUniforms& u) {
     PassDraw pass;
-    BuildPass(pass, "tide_field.glsl");
+    BuildPass(pass, tide::PassId::Field);
     fxgl::Texture texture;
     EXPECT_TRUE(Upload(texture, wake));
     pass.Bind(0, texture.name);
-    SetUniforms(pass, u);
+    pass.Apply(u);
     const std::vector<vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
     Release(texture);
     pass.Release();

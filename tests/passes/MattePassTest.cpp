@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "PassFixture.h"
+#include "support/gl/PassFixture.h"
 
 namespace passtest {
 namespace {
@@ -53,11 +53,11 @@ TEST_F(MattePassTest, MatchesTheModelAtEveryTexel) {
     u.soft = 0.1f;
 
     PassDraw pass;
-    BuildPass(pass, "tide_matte.glsl");
+    BuildPass(pass, tide::PassId::Matte);
     fxgl::Texture texture;
     ASSERT_TRUE(Upload(texture, input));
     pass.Bind(0, texture.name);
-    SetUniforms(pass, u);
+    pass.Apply(u);
     const std::vector<vec4> out = pass.Draw(kW, kH);
     ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
     for (int y = 0; y < kH; ++y)

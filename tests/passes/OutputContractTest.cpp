@@ -3,11 +3,14 @@
 // Checked across every style look, background, subject key and the extremes of the controls,
 // over fields with every coverage, normal and fold phase the field pass can write.
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "PassFixture.h"
+#include "effect/Options.h"
+#include "effect/StyleTable.h"
+#include "support/gl/PassFixture.h"
 
 namespace passtest {
 namespace {
@@ -17,28 +20,26 @@ using ref::vec3;
 using ref::vec4;
 
 struct Look {
-  const char* name;
-  vec3 tint, rim;
-  float opac, metal, shineFactor;
-  vec3 gradeLo, gradeHi;
+  std::string name;
+  tide::StylePreset style;
 };
 
-// The nine style rows, plus the custom style at the extremes of its tint.
-// clang-format off
-const Look kLooks[] = {
-    {"Clear Water",        {0.55f, 0.85f, 1.0f},  {0.75f, 0.95f, 1.0f}, 0.0f,  0.0f,  1.0f, {0.0f, 0.05f, 0.25f},  {0.55f, 0.95f, 1.0f}},
-    {"Deep Blue",          {0.15f, 0.45f, 1.0f},  {0.5f, 0.8f, 1.0f},   0.25f, 0.0f,  0.9f, {0.0f, 0.02f, 0.2f},   {0.25f, 0.65f, 1.0f}},
-    {"Ice",                {0.85f, 0.95f, 1.0f},  {1.0f, 1.0f, 1.0f},   0.35f, 0.0f,  1.2f, {0.05f, 0.1f, 0.2f},   {0.85f, 0.95f, 1.0f}},
-    {"Mercury",            {0.78f, 0.8f, 0.85f},  {1.0f, 1.0f, 1.0f},   0.0f,  0.85f, 1.3f, {0.05f, 0.05f, 0.08f}, {0.85f, 0.88f, 0.95f}},
-    {"Gold Liquid",        {1.0f, 0.72f, 0.25f},  {1.0f, 0.92f, 0.6f},  0.0f,  0.75f, 1.2f, {0.12f, 0.05f, 0.0f},  {1.0f, 0.82f, 0.45f}},
-    {"Slime",              {0.45f, 1.0f, 0.2f},   {0.85f, 1.0f, 0.6f},  0.45f, 0.0f,  0.9f, {0.02f, 0.1f, 0.0f},   {0.6f, 1.0f, 0.4f}},
-    {"Black Oil",          {0.05f, 0.05f, 0.07f}, {0.6f, 0.65f, 0.8f},  0.8f,  0.3f,  1.1f, {0.0f, 0.0f, 0.02f},   {0.6f, 0.65f, 0.75f}},
-    {"Neon",               {1.0f, 0.2f, 0.9f},    {0.3f, 1.0f, 1.0f},   0.15f, 0.0f,  1.3f, {0.08f, 0.0f, 0.15f},  {0.4f, 1.0f, 1.0f}},
-    {"Custom",             {0.55f, 0.85f, 1.0f},  {0.8f, 0.95f, 1.0f},  0.0f,  0.0f,  1.0f, {0.0f, 0.05f, 0.25f},  {0.55f, 0.95f, 1.0f}},
-    {"Custom, black tint", {0.0f, 0.0f, 0.0f},    {0.8f, 0.95f, 1.0f},  0.0f,  0.0f,  1.0f, {0.0f, 0.05f, 0.25f},  {0.55f, 0.95f, 1.0f}},
-    {"Custom, white tint", {1.0f, 1.0f, 1.0f},    {0.8f, 0.95f, 1.0f},  0.0f,  0.0f,  1.0f, {0.0f, 0.05f, 0.25f},  {0.55f, 0.95f, 1.0f}},
-};
-// clang-format on
+// Every row of the style table, plus the custom style at the extremes of its tint.
+std::vector<Look> Looks() {
+  std::vector<Look> looks;
+  for (const tide::StylePreset& style : tide::kStyles) {
+    looks.push_back({style.name, style});
+    if (!style.takesCustomTint) continue;
+    for (const float level : {0.0f, 1.0f}) {
+      Look extreme{std::string(style.name) + (level > 0.0f ? ", white tint" : ", black tint"), style};
+      extreme.style.tint = tide::Rgb{level, level, level};
+      looks.push_back(extreme);
+    }
+  }
+  return looks;
+}
+
+vec3 Vec3(const tide::Rgb& c) { return vec3(c.r, c.g, c.b); }
 
 // Control extremes: "Shine" (times the style's factor), "Spotlight", "Blue Grade",
 // "Refraction", "Front Water", "Mix", "Key Threshold", "Key Softness".
@@ -126,15 +127,15 @@ ref::CompositeUniforms Uniforms(const Look& look, const Controls& c, int bg, int
   u.soft = c.soft;
   u.front = c.front;
   u.refr = c.refr;
-  u.shine = look.shineFactor * c.shine;
-  u.tint = look.tint;
-  u.rimCol = look.rim;
-  u.opac = look.opac;
-  u.metal = look.metal;
+  u.shine = look.style.shineFactor * c.shine;
+  u.tint = Vec3(look.style.tint);
+  u.rimCol = Vec3(look.style.rimColor);
+  u.opac = look.style.opacity;
+  u.metal = look.style.metal;
   u.bg = bg;
   u.grade = c.grade;
-  u.gradeLo = look.gradeLo;
-  u.gradeHi = look.gradeHi;
+  u.gradeLo = Vec3(look.style.gradeLow);
+  u.gradeHi = Vec3(look.style.gradeHigh);
   u.spot = c.spot;
   u.mix = c.mix;
   return u;
@@ -144,7 +145,7 @@ class OutputContractTest : public PassTest {};
 
 TEST_F(OutputContractTest, EveryOutputIsValidPremultipliedInHalfFloat) {
   PassDraw pass;
-  BuildPass(pass, "tide_comp.glsl");
+  BuildPass(pass, tide::PassId::Composite);
   const ref::Image input = InputPicture();
   const ref::Image fields[2] = {QuadField(), RoughField()};
   const char* const fieldNames[2] = {"quad field", "rough field"};
@@ -154,14 +155,16 @@ TEST_F(OutputContractTest, EveryOutputIsValidPremultipliedInHalfFloat) {
   ASSERT_TRUE(Upload(field[1], fields[1], GL_RGBA16F));
   pass.Bind(0, in.name);
 
+  const int backgrounds = static_cast<int>(std::size(tide::kBackgroundOptions));
+  const int keys = static_cast<int>(std::size(tide::kSubjectKeyOptions));
   int draws = 0, broken = 0;
   for (int f = 0; f < 2; ++f)
-    for (const Look& look : kLooks)
+    for (const Look& look : Looks())
       for (const Controls& controls : kControls)
-        for (int bg = 0; bg < 4; ++bg)
-          for (int key = 0; key < 6; ++key) {
+        for (int bg = 0; bg < backgrounds; ++bg)
+          for (int key = 0; key < keys; ++key) {
             pass.Bind(1, field[f].name);
-            SetUniforms(pass, Uniforms(look, controls, bg, key));
+            pass.Apply(Uniforms(look, controls, bg, key));
             const std::vector<vec4> out = pass.Draw(kW, kH, GL_RGBA16F);
             ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
             ++draws;
@@ -209,7 +212,7 @@ TEST_F(OutputContractTest, WaterAtASteepRimStaysWithinFullCover) {
       {"dark water over a bright background", &split, 2, 0.0f, 1.0f, 0.0f},
   };
   PassDraw pass;
-  BuildPass(pass, "tide_comp.glsl");
+  BuildPass(pass, tide::PassId::Composite);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fxgl::Texture in, field;
@@ -218,9 +221,10 @@ TEST_F(OutputContractTest, WaterAtASteepRimStaysWithinFullCover) {
     pass.Bind(0, in.name);
     pass.Bind(1, field.name);
     Controls controls{c.name, 1.0f, 0.8f, c.grade, c.refr, 0.0f, 1.0f, 0.35f, 0.08f};
-    ref::CompositeUniforms u = Uniforms(kLooks[0], controls, 3, c.key);
+    ref::CompositeUniforms u =
+        Uniforms(Looks()[0], controls, static_cast<int>(tide::Background::OriginalGraded), c.key);
     u.shine = c.shine;
-    SetUniforms(pass, u);
+    pass.Apply(u);
     const std::vector<vec4> out = pass.Draw(kEdgeW, kEdgeH, GL_RGBA16F);
     ASSERT_EQ(out.size(), static_cast<size_t>(kEdgeW * kEdgeH));
     for (int y = 0; y < kEdgeH; ++y)

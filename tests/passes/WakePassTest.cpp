@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "PassFixture.h"
+#include "support/gl/PassFixture.h"
 
 namespace passtest {
 namespace {
@@ -86,7 +86,7 @@ class WakePassTest : public PassTest {
     std::vector<float> values;
     const ref::MipImage matte(s.matte);
     PassDraw pass;
-    BuildPass(pass, "tide_wake.glsl");
+    BuildPass(pass, tide::PassId::Wake);
     fxgl::Texture prev, m, mPrev;
     EXPECT_TRUE(Upload(prev, s.prev));
     EXPECT_TRUE(UploadWithMips(m, matte));
@@ -94,7 +94,7 @@ class WakePassTest : public PassTest {
     pass.Bind(0, prev.name);
     pass.Bind(1, m.name);
     pass.Bind(2, mPrev.name);
-    SetUniforms(pass, s.u);
+    pass.Apply(s.u);
     const std::vector<vec4> out = pass.Draw(kS, kS);
     EXPECT_EQ(out.size(), static_cast<size_t>(kS * kS));
     const ref::WakeInputs in{s.prev, matte, s.mattePrev};

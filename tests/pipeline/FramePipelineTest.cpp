@@ -12,6 +12,7 @@
 
 #include "Performer.h"
 #include "effect/BufferSizes.h"
+#include "effect/Passes.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
 #include "gl/GlFunctions.h"
@@ -54,12 +55,15 @@ class FramePipelineTest : public testsupport::GlTest {
   void Init(uint32_t w, uint32_t h) {
     ASSERT_EQ(effect_->InitGL(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS);
     const auto& programs = recorder_.Record().programsCreated;
-    ASSERT_GE(programs.size(), 4u);
-    // Built in pass order: matte, wake, field, composite.
-    matte_ = programs[programs.size() - 4];
-    wake_ = programs[programs.size() - 3];
-    field_ = programs[programs.size() - 2];
-    composite_ = programs[programs.size() - 1];
+    ASSERT_GE(programs.size(), tide::kPassCount);
+    // Built in the pass table's order, the last kPassCount programs.
+    const auto program = [&](tide::PassId id) {
+      return programs[programs.size() - tide::kPassCount + static_cast<std::size_t>(id)];
+    };
+    matte_ = program(tide::PassId::Matte);
+    wake_ = program(tide::PassId::Wake);
+    field_ = program(tide::PassId::Field);
+    composite_ = program(tide::PassId::Composite);
   }
 
   void Resize(uint32_t w, uint32_t h) { ASSERT_EQ(effect_->Resize(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS); }
@@ -159,7 +163,7 @@ TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheField) 
   // "Low" at 500x20 and 501x20 share the simulation size 480x19; the field follows the output.
   Init(500, 20);
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
-  ASSERT_EQ(tide::SimulationSize(500, 20, 1), tide::SimulationSize(501, 20, 1));
+  ASSERT_EQ(tide::SimulationSize(500, 20, tide::Quality::Low), tide::SimulationSize(501, 20, tide::Quality::Low));
   Frame();
   Frame();
   Frame();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Performer.h"
+#include "effect/StyleTable.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
 #include "gl/RenderTarget.h"
@@ -63,7 +64,7 @@ TEST_F(SteadyFrame, AllocatesNothing) {
   gCounting = true;
   for (int i = 0; i < 5; ++i) {
     // Parameters change between frames as hosts send them; that must not allocate either.
-    effect->SetFloatParameter(0, static_cast<float>(i % 9));
+    effect->SetFloatParameter(0, static_cast<float>(i % tide::kStyleCount));
     effect->ProcessOpenGL(&process);
     effect->GetParameterDisplay(1);
   }

@@ -29,7 +29,7 @@ Recorder& Recorded() {
 
 class ProbeEffect final : public fx::FxPlugin {
  public:
-  ProbeEffect() : fx::FxPlugin(fx::kPluginTypeEffect) {
+  ProbeEffect() : fx::FxPlugin(FF_EFFECT) {
     AddFloatParam("Level", -0.3f, -1.0f, 1.0f, "Probe");
     AddOptionParam("Mode", {"A", "B", "C", "D"}, 1, "Probe");
     AddBoolParam("Enabled", true, "Probe");

@@ -10,7 +10,7 @@
 
 #include "HostGl.h"
 #include "PluginHost.h"
-#include "host/HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 namespace robust {
 

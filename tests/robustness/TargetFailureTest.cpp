@@ -13,7 +13,7 @@
 #include "ffgl/FfglAbi.h"
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
-#include "host/HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 #include "support/gl/GlTest.h"
 
 namespace {

@@ -4,14 +4,17 @@
 
 #include <cmath>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 
 using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
+
+// The colour functions of the common library.
+class ColourLibrary : public GlTest {};
 
 // Channel levels with gaps of at least 0.1 between distinct values, so every non-grey colour
 // has max - min >= 0.1 (rgb2hsv divides by that).
@@ -31,7 +34,7 @@ std::function<std::string(size_t)> At(const std::vector<vec4>& points, int perPo
   };
 }
 
-TEST_F(GlTest, PiIsTheSinglePrecisionConstant) {
+TEST_F(ColourLibrary, PiIsTheSinglePrecisionConstant) {
   const auto gpu = EvalOnGpu("return vec4(PI, 0.0, 0.0, 0.0);", {vec4(0.0f)});
   ASSERT_EQ(gpu.size(), 1u);
   EXPECT_EQ(gpu[0].x, ref::PI);
@@ -40,7 +43,7 @@ TEST_F(GlTest, PiIsTheSinglePrecisionConstant) {
 // luma: three products and two sums of values up to 1, in any order or fused: 5 roundings of
 // half an ulp of 1 (6e-8). median3 only selects. screenBlend: two differences, a product and
 // a difference of values up to 1: 4 roundings.
-TEST_F(GlTest, LumaMedianScreenMatchReference) {
+TEST_F(ColourLibrary, LumaMedianScreenMatchReference) {
   const std::vector<vec4> colours = ColourGrid();
   std::vector<vec4> others;
   for (const vec4& c : colours) others.emplace_back(c.z, 1.0f - c.x, 0.5f * c.y, 0.0f);
@@ -74,7 +77,7 @@ TEST_F(GlTest, LumaMedianScreenMatchReference) {
 // division; saturation d / max is off by at most 3.6e-7 / 0.1 = 3.6e-6. hsv2rgb:
 // fract(h + k) * 6 - 3 is off by at most 6 * 1.2e-7 + 2.4e-7 = 1e-6 before a clamp, a mix and
 // a product: 1.3e-6. A round trip through both returns the colour to within the sum.
-TEST_F(GlTest, Rgb2HsvAndHsv2RgbMatchReference) {
+TEST_F(ColourLibrary, Rgb2HsvAndHsv2RgbMatchReference) {
   const std::vector<vec4> colours = ColourGrid();
   std::vector<vec4> hsv;
   for (int h = 0; h <= 24; ++h)
@@ -108,7 +111,7 @@ TEST_F(GlTest, Rgb2HsvAndHsv2RgbMatchReference) {
   ExpectClose("hsv2rgb(rgb2hsv(c))", gotT, wantT, 1.0e-5f, At(colours, 3));
 }
 
-TEST_F(GlTest, ColourEdgeCases) {
+TEST_F(ColourLibrary, ColourEdgeCases) {
   const auto gpu = EvalOnGpu("return vec4(luma(vec3(1.0)), rgb2hsv(vec3(0.0)));", {vec4(0.0f)});
   ASSERT_EQ(gpu.size(), 1u);
   // The three weights sum to 1: two roundings of half an ulp.
@@ -130,7 +133,7 @@ std::vector<vec4> PremultipliedGrid() {
 
 // unpremul: a division, at most 2.5 ulp in GLSL: 3 * 2^-23 of the result. premul: a clamp and
 // one product. over: 1 - a, a product and a sum of values up to 2 (front plus back): 2.4e-7.
-TEST_F(GlTest, PremultipliedAlphaHelpersMatchReference) {
+TEST_F(ColourLibrary, PremultipliedAlphaHelpersMatchReference) {
   const std::vector<vec4> colours = PremultipliedGrid();
   std::vector<vec4> backs;
   for (const vec4& c : colours) backs.emplace_back(0.5f * c.z, 0.25f, 0.75f * c.x, 0.8f);
@@ -160,7 +163,7 @@ TEST_F(GlTest, PremultipliedAlphaHelpersMatchReference) {
 
 // An opaque front hides the back completely; a front of alpha 0 adds its colour to the back
 // (additive light in premultiplied form). A pixel with alpha at most 1e-5 unpremultiplies to 0.
-TEST_F(GlTest, PremultipliedAlphaEdgeCases) {
+TEST_F(ColourLibrary, PremultipliedAlphaEdgeCases) {
   const std::vector<vec4> fronts = {vec4(0.2f, 0.7f, 0.1f, 1.0f), vec4(0.2f, 0.1f, 0.05f, 0.0f),
                                     vec4(0.3f, 0.6f, 0.9f, 1.0e-5f)};
   const std::vector<vec4> backs(3, vec4(0.4f, 0.3f, 0.6f, 0.9f));

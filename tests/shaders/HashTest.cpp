@@ -2,14 +2,17 @@
 // call them) and on fractional points of both signs.
 #include <gtest/gtest.h>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 
 using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
+
+// The hashes of the common library.
+class HashLibrary : public GlTest {};
 
 // Each hash first forms q = fract(p * k): one rounded product and an exact fract, so this step
 // is the same everywhere. The rest is not marked precise, and a GLSL compiler may reassociate
@@ -36,7 +39,7 @@ std::vector<vec4> HashPoints2() {
   return points;
 }
 
-TEST_F(GlTest, Hash11MatchesReference) {
+TEST_F(HashLibrary, Hash11MatchesReference) {
   std::vector<vec4> points;
   for (const vec4& p : HashPoints2()) points.push_back(vec4(p.x + 0.01f * p.y, 0.0f, 0.0f, 0.0f));
   const auto gpu = EvalOnGpu("return vec4(hash11(a.x), 0.0, 0.0, 0.0);", points);
@@ -50,7 +53,7 @@ TEST_F(GlTest, Hash11MatchesReference) {
   ExpectClose("hash11", got, want, kHash11Tol, where, true);
 }
 
-TEST_F(GlTest, Hash12Hash22Hash32MatchReference) {
+TEST_F(HashLibrary, Hash12Hash22Hash32MatchReference) {
   const std::vector<vec4> points = HashPoints2();
   const auto gpu12 = EvalOnGpu("return vec4(hash12(a.xy), hash22(a.xy), 0.0);", points);
   const auto gpu32 = EvalOnGpu("return vec4(hash32(a.xy), 0.0);", points);
@@ -74,7 +77,7 @@ TEST_F(GlTest, Hash12Hash22Hash32MatchReference) {
   for (int c = 0; c < 6; ++c) ExpectClose(names[c], got[c], want[c], kHashTol, where, true);
 }
 
-TEST_F(GlTest, Hash13MatchesReference) {
+TEST_F(HashLibrary, Hash13MatchesReference) {
   std::vector<vec4> points;
   int n = 0;
   for (const vec4& p : HashPoints2()) {

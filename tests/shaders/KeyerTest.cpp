@@ -4,14 +4,17 @@
 
 #include <cmath>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 
 using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
+
+// The subject keys of the common library.
+class KeyerLibrary : public GlTest {};
 
 constexpr int kModes[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7};
 
@@ -34,7 +37,7 @@ struct KeyCase {
   float thr, soft;
 };
 
-TEST_F(GlTest, MatteOfMatchesReferenceForAllModes) {
+TEST_F(KeyerLibrary, MatteOfMatchesReferenceForAllModes) {
   constexpr float kLevels[] = {0.0f, 0.2f, 0.45f, 0.5f, 0.8f, 1.0f};
   std::vector<KeyCase> cases;
   for (float a : {0.0f, 1.0e-5f, 0.5f, 1.0f})
@@ -64,7 +67,7 @@ TEST_F(GlTest, MatteOfMatchesReferenceForAllModes) {
   });
 }
 
-TEST_F(GlTest, MatteOfEdgeCases) {
+TEST_F(KeyerLibrary, MatteOfEdgeCases) {
   struct Case {
     const char* what;
     KeyCase in;
@@ -116,7 +119,7 @@ TEST_F(GlTest, MatteOfEdgeCases) {
 }
 
 // despill only compares and selects: exact. Modes other than 3 and 4 return the colour as it is.
-TEST_F(GlTest, DespillMatchesReferenceForAllModes) {
+TEST_F(KeyerLibrary, DespillMatchesReferenceForAllModes) {
   constexpr float kLevels[] = {0.0f, 0.3f, 0.5f, 0.7f, 1.0f};
   std::vector<vec4> colours, modes;
   for (int mode : kModes)

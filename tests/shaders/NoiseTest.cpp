@@ -7,14 +7,17 @@
 
 #include <cmath>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 
 using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
+
+// The value and gradient noises and fbm of the common library.
+class NoiseLibrary : public GlTest {};
 
 // vnoise / vnoise3 with exact corner values. The fade u = f*f*(3 - 2f) on f in [0, 1) takes at
 // most 4 roundings: |du| <= 2.4e-7. mix(a, b, u) in any algebraic form, with |b - a| < 1:
@@ -77,7 +80,7 @@ std::function<std::string(size_t)> At(const std::vector<vec4>& points) {
   return [&points](size_t k) { return Describe(points[k]); };
 }
 
-TEST_F(GlTest, VnoiseAndGnoiseMatchReferenceAcrossLattice) {
+TEST_F(NoiseLibrary, VnoiseAndGnoiseMatchReferenceAcrossLattice) {
   const std::vector<vec4> points = LatticeCrossingPoints();
   const auto gpu = EvalOnGpu("return vec4(vnoise(a.xy), gnoise(a.xy), 0.0, 0.0);", points);
   ASSERT_EQ(gpu.size(), points.size());
@@ -104,7 +107,7 @@ TEST_F(GlTest, VnoiseAndGnoiseMatchReferenceAcrossLattice) {
   ExpectClose("gnoise", gotG, wantG, kGnoiseTol, At(points));
 }
 
-TEST_F(GlTest, Vnoise3MatchesReferenceAcrossLattice) {
+TEST_F(NoiseLibrary, Vnoise3MatchesReferenceAcrossLattice) {
   std::vector<vec4> points;
   for (int z = 0; z < 12; ++z)
     for (const vec4& p : Grid2(-2.0f, 0.25f, 18, -2.0f, 0.3f, 18))
@@ -127,7 +130,7 @@ TEST_F(GlTest, Vnoise3MatchesReferenceAcrossLattice) {
 
 // Octave counts 0 to 9 over one grid: 0 gives exactly 0, 9 sums exactly the 8 octaves of 8
 // (same compiled loop, so bit-identical), and each count matches the reference.
-TEST_F(GlTest, FbmMatchesReferenceForEveryOctaveCount) {
+TEST_F(NoiseLibrary, FbmMatchesReferenceForEveryOctaveCount) {
   const std::vector<vec4> grid = Grid2(-7.9f, 0.53f, 30, -8.0f, 0.5f, 32);
   std::vector<vec4> points, octaves;
   for (int oct = 0; oct <= 9; ++oct)
@@ -181,7 +184,7 @@ TEST_F(GlTest, FbmMatchesReferenceForEveryOctaveCount) {
 // curl2 divides differences of fbm values 0.1 apart by 0.1, so the fbm bound is taken for
 // each of the four samples (whose points, p +- e then + t, may themselves be off by two
 // roundings) and multiplied by 10, plus two roundings of the result.
-TEST_F(GlTest, Curl2MatchesReference) {
+TEST_F(NoiseLibrary, Curl2MatchesReference) {
   const std::vector<vec4> grid = Grid2(-3.9f, 0.5f, 16, -4.1f, 0.5f, 16);
   std::vector<vec4> points, times;
   int n = 0;

@@ -7,14 +7,17 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 
 namespace {
 
 using namespace shadertest;
 using testsupport::EvalOnGpu;
 using testsupport::GlTest;
+
+// The simplex noise library.
+class SnoiseLibrary : public GlTest {};
 
 float Length(vec3 v) { return std::sqrt(ref::dot(v, v)); }
 
@@ -67,7 +70,7 @@ float GradientTolerance(vec3 v) { return CurvatureBound(v).second * OffsetShift(
 // sn_permute is exact for every argument the noise gives it (whole numbers below 600): the
 // result is the integer (34x + 10)x mod 289. sn_mod289 is checked on either side of the
 // multiples of 289 up to the largest product, 12.2 million.
-TEST_F(GlTest, SnPermuteAndMod289AreExactOnWholeNumbers) {
+TEST_F(SnoiseLibrary, SnPermuteAndMod289AreExactOnWholeNumbers) {
   std::vector<vec4> points;
   for (int x = 0; x < 600; x += 4)
     points.emplace_back(static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
@@ -97,7 +100,7 @@ TEST_F(GlTest, SnPermuteAndMod289AreExactOnWholeNumbers) {
 }
 
 // sn_tis: one product and one difference of values below 2: two roundings, 2.4e-7.
-TEST_F(GlTest, SnTisMatchesReference) {
+TEST_F(SnoiseLibrary, SnTisMatchesReference) {
   std::vector<vec4> points;
   for (int k = 0; k < 64; ++k) {
     const float r = static_cast<float>(k) / 32.0f;
@@ -116,7 +119,7 @@ TEST_F(GlTest, SnTisMatchesReference) {
 
 // Value and gradient over a grid that crosses many simplex and lattice boundaries, near the
 // origin, at negative coordinates, and across the mod-289 wrap of the lattice index.
-TEST_F(GlTest, SnoisegMatchesReference) {
+TEST_F(SnoiseLibrary, SnoisegMatchesReference) {
   std::vector<vec4> points;
   for (const vec4& p : Grid2(-3.0f, 0.19f, 32, -3.1f, 0.21f, 32))
     points.emplace_back(p.x, p.y, 0.37f * p.x - 0.23f * p.y + 0.5f, 0.0f);
@@ -146,7 +149,7 @@ TEST_F(GlTest, SnoisegMatchesReference) {
 // The gradient is the derivative of the value: central differences with step h = 4e-3 inside
 // one simplex. Truncation is at most h^2/6 times the third-derivative bound; each difference
 // of two values carries twice the value tolerance, divided by 2h.
-TEST_F(GlTest, SnoisegGradientMatchesCentralDifferences) {
+TEST_F(SnoiseLibrary, SnoisegGradientMatchesCentralDifferences) {
   constexpr float h = 4.0e-3f;
   std::vector<vec4> centres;
   for (const vec4& p : Grid2(-1.95f, 0.13f, 30, -2.05f, 0.14f, 30))
@@ -198,7 +201,7 @@ TEST_F(GlTest, SnoisegGradientMatchesCentralDifferences) {
 // bound plus four times the rounding tolerance. A jump of the value at a simplex face would
 // show as a second difference near the jump's size; the bound is about 1e-4 for the value
 // and 3e-3 for the gradient.
-TEST_F(GlTest, SnoisegIsContinuousAcrossSimplexBoundaries) {
+TEST_F(SnoiseLibrary, SnoisegIsContinuousAcrossSimplexBoundaries) {
   constexpr float s = 1.0e-4f;
   constexpr int kSteps = 9000;
   const vec3 starts[3] = {vec3(-0.3f, 0.2f, 0.1f), vec3(0.7f, -0.5f, 1.3f), vec3(-1.1f, 0.9f, -0.4f)};
@@ -243,7 +246,7 @@ TEST_F(GlTest, SnoisegIsContinuousAcrossSimplexBoundaries) {
 // from 0.87 to 1.0), and the 105 scale is set for the typical, not the worst, corner layout.
 // A kernel of 0.6 instead of 0.5, a scale of 42, or gradient indices outside 0..6 (which a
 // value of n at or below 1/7 produces) leave one of these bounds.
-TEST_F(GlTest, SnoiseValueStaysWithinUnitRange) {
+TEST_F(SnoiseLibrary, SnoiseValueStaysWithinUnitRange) {
   std::vector<vec4> points;
   for (int z = 0; z < 16; ++z)
     for (const vec4& p : Grid2(-2.0f, 0.0625f, 64, -2.0f, 0.0625f, 64))
@@ -264,7 +267,7 @@ TEST_F(GlTest, SnoiseValueStaysWithinUnitRange) {
 // snoise3 is snoiseg's value; curlS is (G.y, -G.x) of snoiseg's gradient at (p, z), so it is
 // perpendicular to (G.x, G.y). Within one shader both see the same arithmetic; the tolerances
 // allow for a compiler that schedules the two inlined copies differently.
-TEST_F(GlTest, Snoise3AndCurlSFollowSnoiseg) {
+TEST_F(SnoiseLibrary, Snoise3AndCurlSFollowSnoiseg) {
   std::vector<vec4> points;
   for (const vec4& p : Grid2(-2.5f, 0.17f, 32, -2.4f, 0.16f, 32))
     points.emplace_back(p.x, p.y, 0.5f * p.x - 0.3f, 0.0f);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "effect/ShaderSources.h"
 #include "gl/ShaderProgram.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,6 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  std::cout << fxgl::ExpandIncludes(text.str().c_str());
+  std::cout << tide::ExpandEffectIncludes(text.str().c_str());
   return 0;
 }

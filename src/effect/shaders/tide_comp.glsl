@@ -56,11 +56,11 @@ void main() {
   vec3 pc = despill(unpremul(s).rgb, uMatte);
 
   vec4 bg = vec4(0.0);
-  if (uBg == 0) {
+  if (uBg == BG_BLUE_STAGE) {
     bg = vec4(stage(uv), 1.0);
-  } else if (uBg == 2) {
+  } else if (uBg == BG_BLACK) {
     bg = vec4(0.0, 0.0, 0.0, 1.0);
-  } else if (uBg == 3) {
+  } else if (uBg == BG_ORIGINAL_GRADED) {
     bg = s * (1.0 - m);
     bg = vec4(grade(unpremul(bg).rgb) * bg.a, bg.a);
   }
@@ -83,9 +83,9 @@ void main() {
     float rm = matteOf(rs, uMatte, uThr, uSoft);
 
     vec3 behind = vec3(0.0);
-    if (uBg == 0) {
+    if (uBg == BG_BLUE_STAGE) {
       behind = stage(ruv);
-    } else if (uBg == 3) {
+    } else if (uBg == BG_ORIGINAL_GRADED) {
       behind = grade(unpremul(rs).rgb);
     }
     behind = mix(behind, grade(despill(unpremul(rs).rgb, uMatte)), 0.6 * rm);
@@ -123,7 +123,7 @@ void main() {
     // Rim plus Fresnel asks for up to 1.45 of the coverage; past 1 the layer would take more
     // from behind than is there (alpha above 1, negative colour), so it stops at full cover.
     float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, uMetal)), 0.0, 1.0);
-    if (uBg == 1) {
+    if (uBg == BG_TRANSPARENT) {
       wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + uMetal, 0.0, 1.0);
     }
     vec3 wcc = clamp(wc, 0.0, 1.0);

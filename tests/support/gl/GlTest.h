@@ -15,7 +15,8 @@ class GlTest : public ::testing::Test {
   host::HeadlessContext context_;
 };
 
-// Fails the current test if GL reports an error; returns the error for messages.
+// Reads and clears every pending GL error and returns the first (GL_NO_ERROR when none); the
+// caller decides whether that fails its test.
 unsigned DrainGlErrors();
 
 }  // namespace testsupport

@@ -1,8 +1,6 @@
 #include "support/gl/PassTestUtil.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "gl/GlFunctions.h"
 #include "support/gl/ShaderEval.h"
@@ -10,13 +8,6 @@
 namespace passtest {
 
 using fxgl::gl;
-
-std::string ReadSource(const std::string& directory, const std::string& fileName) {
-  std::ifstream file(directory + "/" + fileName, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 namespace {
 
@@ -65,36 +56,10 @@ bool UploadWithMips(fxgl::Texture& texture, const ref::MipImage& image, GLenum i
 
 void Release(fxgl::Texture& texture) { testsupport::ReleaseTexture(texture); }
 
-bool PassDraw::Build(const std::string& source, const char* name) { return program.Build(source.c_str(), name); }
-
 void PassDraw::Bind(int unit, GLuint texture) {
   gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glBindTexture(GL_TEXTURE_2D, texture);
   gl.glActiveTexture(GL_TEXTURE0);
-}
-
-void PassDraw::Set(const char* name, int value) {
-  program.Use();
-  const GLint location = program.UniformLocation(name);
-  if (location >= 0) gl.glUniform1i(location, value);
-}
-
-void PassDraw::Set(const char* name, float value) {
-  program.Use();
-  const GLint location = program.UniformLocation(name);
-  if (location >= 0) gl.glUniform1f(location, value);
-}
-
-void PassDraw::Set(const char* name, ref::vec2 value) {
-  program.Use();
-  const GLint location = program.UniformLocation(name);
-  if (location >= 0) gl.glUniform2f(location, value.x, value.y);
-}
-
-void PassDraw::Set(const char* name, ref::vec3 value) {
-  program.Use();
-  const GLint location = program.UniformLocation(name);
-  if (location >= 0) gl.glUniform3f(location, value.x, value.y, value.z);
 }
 
 std::vector<ref::vec4> PassDraw::Draw(int width, int height, GLenum format) {
@@ -110,69 +75,6 @@ std::vector<ref::vec4> PassDraw::Draw(int width, int height, GLenum format) {
 }
 
 void PassDraw::Release() { program.Release(); }
-
-void SetUniforms(PassDraw& pass, const ref::MatteUniforms& u) {
-  pass.Set("uIn", 0);
-  pass.Set("uMaxUV", u.maxUV);
-  pass.Set("uTexel", u.texel);
-  pass.Set("uMatte", u.matte);
-  pass.Set("uThr", u.thr);
-  pass.Set("uSoft", u.soft);
-}
-
-void SetUniforms(PassDraw& pass, const ref::WakeUniforms& u) {
-  pass.Set("uPrev", 0);
-  pass.Set("uM", 1);
-  pass.Set("uMPrev", 2);
-  pass.Set("uTexel", u.texel);
-  pass.Set("uAspect", u.aspect);
-  pass.Set("uTime", u.time);
-  pass.Set("uDt", u.dt);
-  pass.Set("uAmount", u.amount);
-  pass.Set("uSpread", u.spread);
-  pass.Set("uDecay", u.decay);
-  pass.Set("uTurb", u.turb);
-  pass.Set("uUp", u.up);
-  pass.Set("uSpeed", u.speed);
-  pass.Set("uReset", u.reset);
-  pass.Set("uLod1", u.lod1);
-  pass.Set("uLod2", u.lod2);
-}
-
-void SetUniforms(PassDraw& pass, const ref::FieldUniforms& u) {
-  pass.Set("uW", 0);
-  pass.Set("uRes", u.res);
-  pass.Set("uAspect", u.aspect);
-  pass.Set("uTime", u.time);
-  pass.Set("uHoles", u.holes);
-  pass.Set("uLace", u.lace);
-  pass.Set("uDrift", u.drift);
-  pass.Set("uDrops", u.drops);
-}
-
-void SetUniforms(PassDraw& pass, const ref::CompositeUniforms& u) {
-  pass.Set("uIn", 0);
-  pass.Set("uField", 1);
-  pass.Set("uMaxUV", u.maxUV);
-  pass.Set("uAspect", u.aspect);
-  pass.Set("uTime", u.time);
-  pass.Set("uMatte", u.matte);
-  pass.Set("uThr", u.thr);
-  pass.Set("uSoft", u.soft);
-  pass.Set("uFront", u.front);
-  pass.Set("uRefr", u.refr);
-  pass.Set("uShine", u.shine);
-  pass.Set("uTint", u.tint);
-  pass.Set("uRimCol", u.rimCol);
-  pass.Set("uOpac", u.opac);
-  pass.Set("uMetal", u.metal);
-  pass.Set("uBg", u.bg);
-  pass.Set("uGrade", u.grade);
-  pass.Set("uGradeLo", u.gradeLo);
-  pass.Set("uGradeHi", u.gradeHi);
-  pass.Set("uSpot", u.spot);
-  pass.Set("uMix", u.mix);
-}
 
 GpuHashes::Key GpuHashes::KeyOf(ref::vec2 p) {
   Key key;

@@ -1,8 +1,10 @@
-// Drawing one effect pass alone on the test context: its fragment source read from the source
-// tree, CPU images uploaded as linear-filtered textures (with an explicit mip chain where the
-// pass reads one), the pass's uniforms set from the CPU model's uniform records, and the
-// result read back from a float target.
+// Drawing one effect pass alone on the test context: its program built as the effect builds it,
+// CPU images uploaded as linear-filtered textures (with an explicit mip chain where the pass
+// reads one), the pass's own uniform record applied, and the result read back from a float
+// target.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
@@ -10,15 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "effect/Passes.h"
 #include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
 #include "support/reference/Passes.h"
 
 namespace passtest {
-
-// The text of a file under `directory` (the pass sources live in src/effect/shaders); empty
-// when it cannot be read.
-std::string ReadSource(const std::string& directory, const std::string& fileName);
 
 // RGBA32F (or another float format) texture of the image, GL_LINEAR, clamped to the edge.
 bool Upload(fxgl::Texture& texture, const ref::Image& image, GLenum internalFormat = GL_RGBA32F);
@@ -30,25 +29,19 @@ void Release(fxgl::Texture& texture);
 struct PassDraw {
   fxgl::ShaderProgram program;
 
-  bool Build(const std::string& source, const char* name);
+  bool Build(tide::PassId id) { return tide::BuildPassProgram(program, id); }
   // Binds a texture to a unit (GL_TEXTURE_2D); 0 unbinds.
   void Bind(int unit, GLuint texture);
-  void Set(const char* name, int value);
-  void Set(const char* name, float value);
-  void Set(const char* name, ref::vec2 value);
-  void Set(const char* name, ref::vec3 value);
+  // Fails the test when the program was not built for the record's pass.
+  template <typename Record>
+  void Apply(const Record& uniforms) {
+    EXPECT_TRUE(tide::ApplyPassUniforms(program, uniforms)) << "a record of another pass";
+  }
   // Draws the full-screen triangle into a fresh width x height target of `format`; the texels
   // come back rows bottom to top. Empty when the target cannot be made.
   std::vector<ref::vec4> Draw(int width, int height, GLenum format = GL_RGBA32F);
   void Release();
 };
-
-// The uniforms of each pass from the CPU model's records (samplers on the units the frame
-// pipeline uses).
-void SetUniforms(PassDraw& pass, const ref::MatteUniforms& u);
-void SetUniforms(PassDraw& pass, const ref::WakeUniforms& u);
-void SetUniforms(PassDraw& pass, const ref::FieldUniforms& u);
-void SetUniforms(PassDraw& pass, const ref::CompositeUniforms& u);
 
 // The GPU's own lattice hashes for the CPU model. The hashes round large intermediates, and
 // the GPU compiler may reorder them (fused multiply-adds, reassociated dot products), which

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "effect/ShaderSources.h"
 #include "gl/GlFunctions.h"
 
 namespace testsupport {
@@ -86,7 +87,8 @@ std::string EvalFragmentSource(const std::string& body, const std::string& helpe
 
 bool ShaderEval::Build(const std::string& body, const std::string& helpers) {
   source = EvalFragmentSource(body, helpers);
-  return program.Build(source.c_str(), "shader_eval");
+  const std::string expanded = tide::ExpandEffectIncludes(source.c_str());
+  return program.Build(expanded.c_str(), "shader_eval");
 }
 
 std::vector<ref::vec4> ShaderEval::Run(const std::vector<ref::vec4>& a, const std::vector<ref::vec4>& b,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "effect/PassUniforms.h"
 #include "support/reference/ShaderReference.h"
 
 namespace ref {
@@ -52,13 +53,7 @@ enum class Derivatives { Fine, Coarse };
 
 // ---- tide_matte ------------------------------------------------------------------------------
 
-struct MatteUniforms {
-  vec2 maxUV{1.0f, 1.0f};
-  vec2 texel{1.0f / 16.0f, 1.0f / 16.0f};
-  int matte = 0;
-  float thr = 0.35f;
-  float soft = 0.08f;
-};
+using MatteUniforms = tide::MatteUniforms;  // the pass's own uniform record
 
 // The keyed sample K(x): the input read at clamp(x, 0, 1) * maxUV, keyed.
 float matteKey(const Image& in, const MatteUniforms& u, vec2 x);
@@ -66,21 +61,7 @@ float mattePass(const Image& in, const MatteUniforms& u, vec2 uv);
 
 // ---- tide_wake -------------------------------------------------------------------------------
 
-struct WakeUniforms {
-  vec2 texel{1.0f / 16.0f, 1.0f / 16.0f};
-  float aspect = 1.0f;
-  float time = 0.0f;
-  float dt = 1.0f / 60.0f;
-  float amount = 0.75f;
-  float spread = 0.7f;
-  float decay = 0.9665f;
-  float turb = 0.6f;
-  float up = -0.3f;
-  float speed = 0.9f;
-  float reset = 0.0f;
-  float lod1 = 0.0f;
-  float lod2 = 0.0f;
-};
+using WakeUniforms = tide::WakeUniforms;  // the pass's own uniform record
 
 // The three textures the wake reads: last frame's wake, this frame's matte with its mip
 // chain, last frame's matte.
@@ -94,15 +75,7 @@ float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv);
 
 // ---- tide_field ------------------------------------------------------------------------------
 
-struct FieldUniforms {
-  vec2 res{16.0f, 16.0f};
-  float aspect = 1.0f;
-  float time = 0.0f;
-  float holes = 0.65f;
-  float drops = 0.5f;
-  float lace = 0.8f;
-  float drift = -0.18f;
-};
+using FieldUniforms = tide::FieldUniforms;  // the pass's own uniform record
 
 float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks = {});
 float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks = {});
@@ -114,27 +87,7 @@ vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const 
 
 // ---- tide_comp -------------------------------------------------------------------------------
 
-struct CompositeUniforms {
-  vec2 maxUV{1.0f, 1.0f};
-  float aspect = 1.0f;
-  float time = 0.0f;
-  int matte = 0;
-  float thr = 0.35f;
-  float soft = 0.08f;
-  float front = 0.15f;
-  float refr = 0.5f;
-  float shine = 1.1f;
-  vec3 tint{0.55f, 0.85f, 1.0f};
-  vec3 rimCol{0.75f, 0.95f, 1.0f};
-  float opac = 0.0f;
-  float metal = 0.0f;
-  int bg = 0;
-  float grade = 0.45f;
-  vec3 gradeLo{0.0f, 0.05f, 0.25f};
-  vec3 gradeHi{0.55f, 0.95f, 1.0f};
-  float spot = 0.8f;
-  float mix = 1.0f;
-};
+using CompositeUniforms = tide::CompositeUniforms;  // the pass's own uniform record
 
 vec3 stage(const CompositeUniforms& u, vec2 uv);
 vec3 grade(const CompositeUniforms& u, vec3 c);

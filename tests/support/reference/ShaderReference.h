@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include "gl/UniformLayout.h"
+
 namespace ref {
 
 // ---- vector types --------------------------------------------------------------------------
@@ -26,6 +28,9 @@ struct vec2 {
   constexpr vec2() = default;
   constexpr explicit vec2(float s) : x(s), y(s) {}
   constexpr vec2(float x_, float y_) : x(x_), y(y_) {}
+  // The passes' uniform records hold plain vectors; the model computes with these.
+  constexpr vec2(fxgl::Float2 v) : x(v.x), y(v.y) {}
+  constexpr operator fxgl::Float2() const { return {x, y}; }
   float& operator[](int i) { return i == 0 ? x : y; }
   float operator[](int i) const { return i == 0 ? x : y; }
 };
@@ -36,6 +41,8 @@ struct vec3 {
   constexpr explicit vec3(float s) : x(s), y(s), z(s) {}
   constexpr vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
   constexpr vec3(vec2 v, float z_) : x(v.x), y(v.y), z(z_) {}
+  constexpr vec3(fxgl::Float3 v) : x(v.x), y(v.y), z(v.z) {}
+  constexpr operator fxgl::Float3() const { return {x, y, z}; }
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
   float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
   constexpr vec2 xy() const { return {x, y}; }

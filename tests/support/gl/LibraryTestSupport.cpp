@@ -1,4 +1,4 @@
-#include "ShaderTestSupport.h"
+#include "support/gl/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

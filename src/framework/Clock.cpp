@@ -1,10 +1,10 @@
-#include "gl/Clock.h"
+#include "framework/Clock.h"
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 
-namespace fxgl {
+namespace fx {
 
 double MonotonicSeconds() {
   using Clock = std::chrono::steady_clock;
@@ -17,4 +17,4 @@ double MonotonicSeconds() {
   return static_cast<double>(nowNs() - origin) / 1e9;
 }
 
-}  // namespace fxgl
+}  // namespace fx

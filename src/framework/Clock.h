@@ -1,8 +1,8 @@
 // MonotonicSeconds: the process's steady clock, in seconds since its first call.
 #pragma once
 
-namespace fxgl {
+namespace fx {
 
 double MonotonicSeconds();
 
-}  // namespace fxgl
+}  // namespace fx

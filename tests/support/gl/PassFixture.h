@@ -1,5 +1,5 @@
-// Shared fixture of the pass tests: a real GL context, the pass source from the source tree,
-// and small deterministic pictures.
+// Shared fixture of the pass tests: a real GL context, the pass's program as the effect builds
+// it, and small deterministic pictures.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,8 @@ namespace passtest {
 
 class PassTest : public testsupport::GlTest {
  protected:
-  // Builds the pass from src/effect/shaders/<fileName>; fails the test when it does not.
-  void BuildPass(PassDraw& pass, const char* fileName) {
-    const std::string source = ReadSource(QORFX_SHADER_DIR, fileName);
-    ASSERT_FALSE(source.empty()) << fileName;
-    ASSERT_TRUE(pass.Build(source, fileName)) << pass.program.buildLog;
-  }
+  // Builds the pass's program; fails the test when it does not.
+  void BuildPass(PassDraw& pass, tide::PassId id) { ASSERT_TRUE(pass.Build(id)) << pass.program.buildLog; }
 };
 
 // Deterministic values in [0, 1) (a 32-bit LCG), so every run draws the same pictures.

@@ -15,7 +15,7 @@ namespace {
 
 class MinimalEffect final : public fx::FxPlugin {
  public:
-  MinimalEffect() : fx::FxPlugin(fx::kPluginTypeEffect) {}
+  MinimalEffect() : fx::FxPlugin(FF_EFFECT) {}
 
  protected:
   bool CreateResources() override { return true; }

@@ -12,7 +12,7 @@ namespace {
 
 class CountingEffect final : public fx::FxPlugin {
  public:
-  explicit CountingEffect(bool resourcesOk = true) : fx::FxPlugin(fx::kPluginTypeEffect), resourcesOk_(resourcesOk) {}
+  explicit CountingEffect(bool resourcesOk = true) : fx::FxPlugin(FF_EFFECT), resourcesOk_(resourcesOk) {}
   int creates = 0;
   int releases = 0;
   std::vector<fx::FxFrame> frames;

@@ -1,4 +1,4 @@
-// The host's view of the real plugin: its information and the 26 parameters, read through
+// The host's view of the real plugin: its information and every parameter, read through
 // plugMain only, as a host builds its panel.
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST_F(TidewrapPanel, ParametersAsTheHostListsThem) {
   ASSERT_TRUE(plugin_.Initialise());
   const std::vector<host::ParameterInfo> panel = plugin_.GetParameters();
   const std::vector<ExpectedParameter>& expected = ExpectedPanel();
-  ASSERT_EQ(plugin_.NumParameters(), 26u);
+  ASSERT_EQ(plugin_.NumParameters(), expected.size());
   ASSERT_EQ(panel.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const ExpectedParameter& e = expected[i];

@@ -7,7 +7,10 @@ namespace {
 
 using testsupport::GlTest;
 
-TEST_F(GlTest, ContextIsCoreProfileAtLeast41) {
+// The test context itself, as every GL test gets it.
+class HeadlessContext : public GlTest {};
+
+TEST_F(HeadlessContext, ContextIsCoreProfileAtLeast41) {
   GLint major = 0, minor = 0, mask = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);

@@ -1,4 +1,4 @@
-#include "HostTestSupport.h"
+#include "support/host/HostTestSupport.h"
 
 #include <cstdio>
 

@@ -171,31 +171,32 @@ vec3 screenBlend(vec3 a, vec3 b)
   return 1.0 - (1.0 - a) * (1.0 - b);
 }
 
-// Subject matte by mode: 0 input alpha, 1 bright, 2 dark, 3 green screen, 4 blue screen,
-// 5 whole picture; any other mode acts as 0. Every key but 5 is limited by the input alpha.
-// The 1e-4 keeps the edges apart at softness 0: a hard key instead of a division by zero.
+// Subject matte by "Subject Key" mode (the KEY_* values are defined ahead of this library);
+// any other mode acts as KEY_INPUT_ALPHA. Every key but the whole picture is limited by the
+// input alpha. The 1e-4 keeps the edges apart at softness 0: a hard key instead of a division
+// by zero.
 float matteOf(vec4 pm, int mode, float thr, float soft)
 {
   vec4 c = unpremul(pm);
   float m = 1.0;
-  if (mode == 1) {
+  if (mode == KEY_BRIGHT_SUBJECT) {
     m = smoothstep(thr - soft, thr + soft + 1.0e-4, luma(c.rgb));
-  } else if (mode == 2) {
+  } else if (mode == KEY_DARK_SUBJECT) {
     m = 1.0 - smoothstep(thr - soft, thr + soft + 1.0e-4, luma(c.rgb));
-  } else if (mode == 3) {
+  } else if (mode == KEY_GREEN_SCREEN) {
     m = 1.0 - smoothstep(thr, thr + soft + 1.0e-4, c.g - max(c.r, c.b));
-  } else if (mode == 4) {
+  } else if (mode == KEY_BLUE_SCREEN) {
     m = 1.0 - smoothstep(thr, thr + soft + 1.0e-4, c.b - max(c.r, c.g));
   }
-  if (mode == 5) return 1.0;
+  if (mode == KEY_WHOLE_PICTURE) return 1.0;
   return m * c.a;
 }
 
 // Caps the key channel at the larger of the other two, removing screen spill.
 vec3 despill(vec3 c, int mode)
 {
-  if (mode == 3) c.g = min(c.g, max(c.r, c.b));
-  if (mode == 4) c.b = min(c.b, max(c.r, c.g));
+  if (mode == KEY_GREEN_SCREEN) c.g = min(c.g, max(c.r, c.b));
+  if (mode == KEY_BLUE_SCREEN) c.b = min(c.b, max(c.r, c.g));
   return c;
 }
 // ---- end common ----

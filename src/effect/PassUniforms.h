@@ -1,0 +1,78 @@
+// The uniform records of the passes, one per pass, with named fields; Passes.cpp lists the
+// GLSL name of each field. Free of GL, so the CPU model of the passes computes from them too.
+#pragma once
+
+#include "gl/UniformLayout.h"
+
+namespace tide {
+
+using fxgl::Float2;
+using fxgl::Float3;
+
+// Defaults: values near those a frame with every control at its default sets, on a 16x16
+// buffer. The *Unit fields are the texture units the pass's samplers read.
+
+struct MatteUniforms {
+  int inputUnit = 0;
+  Float2 maxUV{1.0f, 1.0f};
+  Float2 texel{1.0f / 16.0f, 1.0f / 16.0f};
+  int matte = 0;  // SubjectKey
+  float thr = 0.35f;
+  float soft = 0.08f;
+};
+
+struct WakeUniforms {
+  int prevUnit = 0;
+  int matteUnit = 1;
+  int mattePrevUnit = 2;
+  Float2 texel{1.0f / 16.0f, 1.0f / 16.0f};
+  float aspect = 1.0f;
+  float time = 0.0f;
+  float dt = 1.0f / 60.0f;
+  float amount = 0.75f;
+  float spread = 0.7f;
+  float decay = 0.9665f;
+  float turb = 0.6f;
+  float up = -0.3f;
+  float speed = 0.9f;
+  float reset = 0.0f;
+  float lod1 = 0.0f;
+  float lod2 = 0.0f;
+};
+
+struct FieldUniforms {
+  int wakeUnit = 0;
+  Float2 res{16.0f, 16.0f};
+  float aspect = 1.0f;
+  float time = 0.0f;
+  float holes = 0.65f;
+  float drops = 0.5f;
+  float lace = 0.8f;
+  float drift = -0.18f;
+};
+
+struct CompositeUniforms {
+  int inputUnit = 0;
+  int fieldUnit = 1;
+  Float2 maxUV{1.0f, 1.0f};
+  float aspect = 1.0f;
+  float time = 0.0f;
+  int matte = 0;  // SubjectKey
+  float thr = 0.35f;
+  float soft = 0.08f;
+  float front = 0.15f;
+  float refr = 0.5f;
+  float shine = 1.1f;
+  Float3 tint{0.55f, 0.85f, 1.0f};
+  Float3 rimCol{0.75f, 0.95f, 1.0f};
+  float opac = 0.0f;
+  float metal = 0.0f;
+  int bg = 0;  // Background
+  float grade = 0.45f;
+  Float3 gradeLo{0.0f, 0.05f, 0.25f};
+  Float3 gradeHi{0.55f, 0.95f, 1.0f};
+  float spot = 0.8f;
+  float mix = 1.0f;
+};
+
+}  // namespace tide

@@ -1,0 +1,94 @@
+// The passes of the frame pipeline, one table entry each: the GLSL file (shaders/<file>.glsl),
+// the format and size rule of the target it draws into, and its uniform record. Programs are
+// built and released from the table; each record's GLSL names are listed once, beside it, and
+// resolved to locations when the program is built, so a frame sets uniforms by field.
+//
+// Whoever draws a pass builds its program with BuildPassProgram and sets its uniforms with
+// ApplyPassUniforms from the pass's record; there is no other way in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "effect/PassUniforms.h"
+#include "gl/GlApi.h"
+#include "gl/ShaderProgram.h"
+
+namespace tide {
+
+// ---- the table ---------------------------------------------------------------------------------
+
+enum class SizeRule {
+  Simulation,  // SimulationSize of the output, by "Quality"
+  Field,       // FieldSize of the output, by "Quality"
+  Output,      // the host's framebuffer
+};
+
+// id, GLSL file, target format (0: the host's framebuffer), size rule, uniform record. In the
+// order a frame draws them.
+#define TIDE_PASSES(X)                                               \
+  X(Matte, "tide_matte", GL_R8, SizeRule::Simulation, MatteUniforms) \
+  X(Wake, "tide_wake", GL_R16F, SizeRule::Simulation, WakeUniforms)  \
+  X(Field, "tide_field", GL_RGBA16F, SizeRule::Field, FieldUniforms) \
+  X(Composite, "tide_comp", 0, SizeRule::Output, CompositeUniforms)
+
+#define TIDE_PASS_ENUMERATOR(id, file, format, size, Record) id,
+enum class PassId : int32_t { TIDE_PASSES(TIDE_PASS_ENUMERATOR) };
+#undef TIDE_PASS_ENUMERATOR
+
+#define TIDE_PASS_COUNT(id, file, format, size, Record) +1
+constexpr std::size_t kPassCount = 0 TIDE_PASSES(TIDE_PASS_COUNT);
+#undef TIDE_PASS_COUNT
+
+struct PassInfo {
+  const char* file;
+  GLenum targetFormat;
+  SizeRule size;
+  const fxgl::UniformField* uniforms;
+  std::size_t uniformCount;
+};
+
+const PassInfo& PassInfoOf(PassId id);
+
+// The pass a uniform record belongs to.
+template <typename Record>
+struct PassOf;
+#define TIDE_PASS_OF(id, file, format, size, Record) \
+  template <>                                        \
+  struct PassOf<Record> {                            \
+    static constexpr PassId kId = PassId::id;        \
+  };
+TIDE_PASSES(TIDE_PASS_OF)
+#undef TIDE_PASS_OF
+
+// One program per pass, indexed by PassId.
+struct PassPrograms {
+  fxgl::ShaderProgram programs[kPassCount];
+
+  fxgl::ShaderProgram& operator[](PassId id) { return programs[static_cast<std::size_t>(id)]; }
+  const fxgl::ShaderProgram& operator[](PassId id) const { return programs[static_cast<std::size_t>(id)]; }
+  // Builds every pass in table order; false (with every program released) at the first failure.
+  bool BuildAll();
+  void Release();
+};
+
+// Builds the pass's program from its embedded source, includes expanded, with its uniform layout.
+bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
+
+// Makes the program current and sets every uniform of the record; false (and nothing set)
+// when the program was not built for the record's pass.
+template <typename Record>
+bool ApplyPassUniforms(const fxgl::ShaderProgram& program, const Record& record) {
+  if (program.fields != PassInfoOf(PassOf<Record>::kId).uniforms) return false;
+  program.Use();
+  program.ApplyUniforms(&record);
+  return true;
+}
+
+// The same on the record's own pass program.
+template <typename Record>
+bool ApplyPassUniforms(const PassPrograms& passes, const Record& record) {
+  return ApplyPassUniforms(passes[PassOf<Record>::kId], record);
+}
+
+}  // namespace tide
