@@ -90,7 +90,7 @@ struct GlFunctions {
 #undef FXGL_DECLARE_SLOT
 };
 
-#define FXGL_COUNT_SLOT(suffix, name) +1
+#define FXGL_COUNT_SLOT(name) +1
 constexpr int kGlFunctionCount = 0 FXGL_FUNCTION_LIST(FXGL_COUNT_SLOT);
 #undef FXGL_COUNT_SLOT
 
