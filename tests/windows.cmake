@@ -12,6 +12,7 @@ qorfx_sources(QORFX_TEST_SUPPORT_SOURCES support/*.cpp support/host/*.cpp)
 add_library(qorfx_test_support STATIC ${QORFX_TEST_SUPPORT_SOURCES})
 target_include_directories(qorfx_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qorfx_test_support PUBLIC qorfx_host gtest)
+target_compile_definitions(qorfx_test_support PRIVATE QORFX_PROBE_PATH="$<TARGET_FILE_NAME:QorFXProbe>")
 
 file(GLOB QORFX_PROBE_SOURCES CONFIGURE_DEPENDS probe/*.cpp)
 add_library(QorFXProbe SHARED ${QORFX_PROBE_SOURCES})
