@@ -34,6 +34,8 @@ class EffectSession {
   bool Open(const SessionOptions& options);
   void Close();
   const std::string& Error() const { return error_; }
+  // Makes the session's context current on this thread, for a program that drives several.
+  bool MakeCurrent() { return context_.MakeCurrent(); }
 
   // Sets a parameter by its panel name; false for an unknown name or a refused value.
   bool Set(const std::string& name, float value);

@@ -12,11 +12,12 @@ uniform float uDrops;
 uniform float uLace;
 uniform float uDrift;
 
-float waterF(vec2 uv, vec2 P) {
-  float w = texture(uW, uv).r;
+// F of the sheet at wake level w. The lace only lowers F (a min with the body): once the body
+// is at or below -0.25 the pixel is dry, gets no droplet and no relief, so the lace is skipped.
+float waterF(float w, vec2 P) {
   float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
   float body = w - (0.14 + 0.22 * uHoles) + n * (0.13 + 0.26 * uHoles);
-  if (uLace <= 0.0) return body;
+  if (uLace <= 0.0 || body <= -0.25) return body;
 
   vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift);
   q += 1.3 * vec2(fbm(0.45 * q + 3.1, 2), fbm(0.45 * q + 7.7, 2));
@@ -35,12 +36,30 @@ float bumpAt(vec2 P) {
   return 0.30 * sw + 0.12 * rd;
 }
 
+// bumpAt and its gradient in P: (value, d/dPx, d/dPy), each fbm's gradient chained through
+// the warp. The value is bumpAt's, computed the same way.
+vec3 bumpd(vec2 P) {
+  vec2 wq = 6.5 * P + vec2(-0.18 * uTime, 0.12 * uTime);
+  vec3 wx = fbmd(0.45 * wq + 3.1, 2);
+  vec3 wy = fbmd(0.45 * wq + 8.3, 2);
+  vec2 warp = vec2(wx.x, wy.x);
+  // Gradients of warp.x and warp.y in P: 0.45 * 6.5 from their argument.
+  vec2 gwx = 2.925 * wx.yz;
+  vec2 gwy = 2.925 * wy.yz;
+  vec3 sw = fbmd(wq + 1.4 * warp, 2);
+  vec3 r = fbmd(15.0 * P + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2);
+  vec2 gsw = 6.5 * sw.yz + 1.4 * (sw.y * gwx + sw.z * gwy);
+  vec2 gr = 15.0 * r.yz + 2.2 * (r.y * gwx + r.z * gwy);
+  float rd = 1.0 - abs(r.x);
+  return vec3(0.30 * sw.x + 0.12 * rd, 0.30 * gsw - (0.12 * sign(r.x)) * gr);
+}
+
 void main() {
   vec2 uv = vUV;
   vec2 P = vec2(uv.x * uAspect, uv.y);
-  float F = waterF(uv, P);
-
   float W0 = texture(uW, uv).r;
+  float F = waterF(W0, P);
+
   if (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {
     // Cells of 26 pixels of a 1080-line picture keep the droplets' size at any field height.
     vec2 g = gl_FragCoord.xy / (uRes.y / 1080.0) / 26.0;
@@ -65,14 +84,19 @@ void main() {
   vec3 N = vec3(0.0, 0.0, 1.0);
   float und = 0.5;
   if (F > -0.12) {
-    float inside = smoothstep(0.0, 0.12, F);
     float k = uRes.y / 1080.0;
-    float e = 1.5 / uRes.y;
-    float b0 = bumpAt(P);
-    vec2 bg = vec2((bumpAt(P + vec2(e, 0.0)) - b0) / e, (bumpAt(P + vec2(0.0, e)) - b0) / e);
-    und = 1.6 * b0 + 0.5;
     // k turns the per-pixel slope into a per-picture one, so edges tilt alike at any field size.
-    vec2 grad = 5.0 * k * dh + 0.16 * inside * bg;
+    vec2 grad = 5.0 * k * dh;
+    float b0;
+    if (F > 0.0) {
+      // The relief tilts the normal only inside the sheet (inside is 0 at F <= 0).
+      vec3 b = bumpd(P);
+      b0 = b.x;
+      grad += (0.16 * smoothstep(0.0, 0.12, F)) * b.yz;
+    } else {
+      b0 = bumpAt(P);
+    }
+    und = 1.6 * b0 + 0.5;
     N = normalize(vec3(-grad.x, -grad.y, 1.0));
   }
   fragColor = vec4(F, N.x, N.y, und);
