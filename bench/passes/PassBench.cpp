@@ -157,11 +157,13 @@ struct Instance {
     for (int p = 1; p < kPasses; ++p) samples.pass[p].push_back(ms[2 * p] + ms[2 * p + 1]);
 
     glBeginQuery(GL_TIME_ELAPSED, frameQuery);
-    const double wall0 = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double wall0 =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double cpu0 = ThreadCpuMicros();
     const bool ok2 = Step();
     const double cpu1 = ThreadCpuMicros();
-    const double wall1 = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double wall1 =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
     glEndQuery(GL_TIME_ELAPSED);
     samples.frame.push_back(QueryMs(frameQuery));
     samples.cpuWall.push_back(wall1 - wall0);
@@ -294,12 +296,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return Usage();
-    if (a == "--before") before = argv[++i];
-    else if (a == "--after") after = argv[++i];
-    else if (a == "--out") out = argv[++i];
-    else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--warmup") warmup = std::max(3, std::atoi(argv[++i]));
-    else return Usage();
+    if (a == "--before")
+      before = argv[++i];
+    else if (a == "--after")
+      after = argv[++i];
+    else if (a == "--out")
+      out = argv[++i];
+    else if (a == "--rounds")
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--warmup")
+      warmup = std::max(3, std::atoi(argv[++i]));
+    else
+      return Usage();
   }
   if (before.empty()) return Usage();
   setenv("FXQOR_FIXED_DT", "0.0333333333333", 1);
@@ -340,8 +348,7 @@ int main(int argc, char** argv) {
           return 1;
         }
         for (int k = 0; k < 2; ++k)
-          if (!host::UploadTexture(inst->poses[k], host::PixelFormat::Rgba8, size.width, size.height,
-                                   bytes[k].data()))
+          if (!host::UploadTexture(inst->poses[k], host::PixelFormat::Rgba8, size.width, size.height, bytes[k].data()))
             return 1;
         glGenQueries(kMaxSegments, inst->timing.queries);
         glGenQueries(1, &inst->frameQuery);
@@ -452,8 +459,9 @@ int main(int argc, char** argv) {
     for (int q = 0; q < 3; ++q) {
       const Result& b = find(s, q, false);
       const Result& a = find(s, q, true);
-      md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << Fmt("%.0f", b.cpuThread) << " / "
-         << Fmt("%.0f", b.cpuWall) << " | " << Fmt("%.0f", a.cpuThread) << " / " << Fmt("%.0f", a.cpuWall) << " |\n";
+      md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << Fmt("%.0f", b.cpuThread)
+         << " / " << Fmt("%.0f", b.cpuWall) << " | " << Fmt("%.0f", a.cpuThread) << " / " << Fmt("%.0f", a.cpuWall)
+         << " |\n";
     }
 
   md << "\n## Cost per pass against output pixels (\"Auto\")\n\n![cost per pass](pass-cost.png)\n\n"
@@ -490,7 +498,10 @@ int main(int argc, char** argv) {
       for (int a = 1; a >= 0; --a) {
         if (c == 5 && a == 0) continue;
         gp << "'pass-cost.dat' index " << a << " using ($3/1e6):" << (4 + c) << " with linespoints lw 2 dt "
-           << (a ? 1 : 2) << " lc rgb '" << colours[c] << "' title '" << names[c] << (c == 5 ? "" : a ? " after" : " before")
+           << (a ? 1 : 2) << " lc rgb '" << colours[c] << "' title '" << names[c]
+           << (c == 5 ? ""
+               : a    ? " after"
+                      : " before")
            << "'" << (c == 5 ? "\n" : ", ");
       }
   }

@@ -14,9 +14,9 @@ using ref::vec4;
 
 // With the GPU's hashes at the lattice corners the model differs from the GPU by single-
 // precision rounding in about 18 fbm calls on coordinates up to ~100 (observed below 3e-6).
-// Normals divide a difference of bumps by e = 1.5 / height, which scales that rounding by
-// ~height; 1e-4 still separates the errors this guards against (a constant off by 0.01 moves
-// F or N by 1e-3 or more).
+// The normal's relief slope is an analytic gradient (values up to ~20, a few roundings each,
+// weighted by 0.16); 1e-4 still separates the errors this guards against (a constant off by
+// 0.01 moves F or N by 1e-3 or more).
 constexpr float kTolerance = 1e-4f;
 
 // Wake falling from 0.9 on the left to 0 three quarters of the way across, rising a little

@@ -175,7 +175,10 @@ vec3 bumpd(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks) {
     const float dsw = sw.y * dA0 + sw.z * dA1;
     const float dr = r.y * dR0 + r.z * dR1;
     const float v = 0.30f * dsw - 0.12f * (r.x > 0.0f ? 1.0f : r.x < 0.0f ? -1.0f : 0.0f) * dr;
-    if (c == 0) grad.x = v; else grad.y = v;
+    if (c == 0)
+      grad.x = v;
+    else
+      grad.y = v;
   }
   return vec3(0.30f * sw.x + 0.12f * (1.0f - abs(r.x)), grad.x, grad.y);
 }
