@@ -65,43 +65,41 @@ TEST(NoiseGradient, ReferenceGnoiseAndFbmGradientsAreTheirSlopes) {
   for (const vec4& p : NoisePoints()) ASSERT_EQ(ref::gnoised(p.xy()).x, ref::gnoise(p.xy())) << Describe(p);
 }
 
-// The relief: chained through the warp, its slope is up to ~20 per picture height and its
-// finest component varies about 60 times per unit of P. The extrapolated difference with
-// h = 2e-4 has a truncation term of (60 h)^4 / 30 * 20 ~ 1e-7; the value's float error of
-// ~1e-6 (arguments near 25 carry ulps of 2e-6 into a slope near 0.5) over h gives 5e-3. A
-// dropped or mis-scaled term of the chain (the 1.4 or 2.2 warp factors, the octave scale, the
-// sign of |r|) moves the gradient by 0.5 or more. Points where r is near 0 (a crease of 1 - |r|)
-// are left out.
-TEST(NoiseGradient, ReferenceReliefGradientIsItsSlope) {
+// The relief's slopes across P +- h against that central difference of the plain bumpAt. Chained
+// through the warp, the slope is up to ~20 per unit of P and its finest component turns about
+// 60 radians per unit: with h = 5e-4 the difference's own truncation is (60 h)^2 / 6 of the
+// slope, 3e-3, and the values' float error of ~1e-6 over 2h adds 1e-3. Where the crease of
+// 1 - |r| lies within the step, r extended linearly from P is off at the far end by
+// h^2 / 2 * |r''| (r'' up to ~60^2 * 2), a slope error up to 0.12 * h * 3600 = 0.2 on the crease
+// term; elsewhere that term is exact. 0.25 bounds both; a dropped or mis-scaled term of the chain
+// (the 1.4 or 2.2 warp factors, an octave scale) moves slopes by more, and does so at most
+// points, which the count of points out of a 1e-2 bound shows.
+TEST(NoiseGradient, ReferenceReliefSlopesAreItsDifferences) {
   ref::FieldUniforms u;
   u.aspect = 16.0f / 9.0f;
+  constexpr float h = 5.0e-4f;
   for (float time : {0.0f, 3.7f}) {
     u.time = time;
     std::vector<float> got, want;
     std::vector<vec2> at;
-    int creases = 0;
     for (int j = 0; j < 24; ++j)
       for (int i = 0; i < 40; ++i) {
         const vec2 P(0.013f + i * 0.0441f, 0.011f + j * 0.0413f);
-        const vec3 d = ref::bumpd(u, P);
+        const vec3 d = ref::bumpd(u, P, h);
         ASSERT_EQ(d.x, ref::bumpAt(u, P)) << Describe(P);
-        // |r| = (1 - rd) / 0.12 cannot be read back alone: skip points whose rd is within the
-        // difference step's reach of the crease, judged by the bump's value moving slowly.
-        const vec2 n = NumericGradient([&](vec2 q) { return ref::bumpAt(u, q); }, P, 2.0e-4f);
-        const vec2 n2 = NumericGradient([&](vec2 q) { return ref::bumpAt(u, q); }, P, 1.0e-4f);
-        if (std::fabs(n.x - n2.x) + std::fabs(n.y - n2.y) > 2.0e-2f) {
-          ++creases;
-          continue;
-        }
+        const vec2 xp = P + vec2(h, 0.0f), xm = P - vec2(h, 0.0f), yp = P + vec2(0.0f, h), ym = P - vec2(0.0f, h);
         got.push_back(d.y);
-        want.push_back(n.x);
+        want.push_back((ref::bumpAt(u, xp) - ref::bumpAt(u, xm)) / (xp.x - xm.x));
         got.push_back(d.z);
-        want.push_back(n.y);
+        want.push_back((ref::bumpAt(u, yp) - ref::bumpAt(u, ym)) / (yp.y - ym.y));
         at.push_back(P);
       }
-    EXPECT_LT(creases, 40) << "too few smooth points to judge";
-    ExpectClose("relief gradient", got, want, 1.0e-2f,
-                [&](size_t k) { return Describe(at[k / 2]) + (k % 2 ? " d/dy" : " d/dx"); });
+    ExpectClose("relief slopes", got, want, 0.25f,
+                [&](size_t k) { return Describe(at[k / 2]) + (k % 2 ? " along y" : " along x"); });
+    int loose = 0;
+    for (size_t k = 0; k < got.size(); ++k)
+      if (std::fabs(got[k] - want[k]) > 1.0e-2f) ++loose;
+    EXPECT_LT(loose, static_cast<int>(got.size() / 20)) << "slopes off by more than 1e-2 away from creases";
   }
 }
 

@@ -36,9 +36,10 @@ float bumpAt(vec2 P) {
   return 0.30 * sw + 0.12 * rd;
 }
 
-// bumpAt and its gradient in P: (value, d/dPx, d/dPy), each fbm's gradient chained through
-// the warp. The value is bumpAt's, computed the same way.
-vec3 bumpd(vec2 P) {
+// bumpAt and its slopes across a step of 2h centred on P: (value, slope in x, slope in y). Each
+// fbm's gradient is chained through the warp; the crease of 1 - |r| is taken across the step
+// from r's linear extrapolation to both ends, as a difference over the step sees it.
+vec3 bumpd(vec2 P, float h) {
   vec2 wq = 6.5 * P + vec2(-0.18 * uTime, 0.12 * uTime);
   vec3 wx = fbmd(0.45 * wq + 3.1, 2);
   vec3 wy = fbmd(0.45 * wq + 8.3, 2);
@@ -50,8 +51,8 @@ vec3 bumpd(vec2 P) {
   vec3 r = fbmd(15.0 * P + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2);
   vec2 gsw = 6.5 * sw.yz + 1.4 * (sw.y * gwx + sw.z * gwy);
   vec2 gr = 15.0 * r.yz + 2.2 * (r.y * gwx + r.z * gwy);
-  float rd = 1.0 - abs(r.x);
-  return vec3(0.30 * sw.x + 0.12 * rd, 0.30 * gsw - (0.12 * sign(r.x)) * gr);
+  vec2 grd = (abs(r.x - h * gr) - abs(r.x + h * gr)) / (2.0 * h);
+  return vec3(0.30 * sw.x + 0.12 * (1.0 - abs(r.x)), 0.30 * gsw + 0.12 * grd);
 }
 
 void main() {
@@ -89,10 +90,24 @@ void main() {
     vec2 grad = 5.0 * k * dh;
     float b0;
     if (F > 0.0) {
-      // The relief tilts the normal only inside the sheet (inside is 0 at F <= 0).
-      vec3 b = bumpd(P);
-      b0 = b.x;
-      grad += (0.16 * smoothstep(0.0, 0.12, F)) * b.yz;
+      // The relief tilts the normal only inside the sheet (inside is 0 at F <= 0). Its slope is
+      // the one across 1.5 field pixels: the gradient half that step ahead, where a one-sided
+      // difference over it is centred; the value at P follows from it to first order.
+      float e = 0.75 / uRes.y;
+      vec2 slope;
+      if (uRes.y >= 1000.0) {
+        vec3 b = bumpd(P + vec2(e), e);
+        slope = b.yz;
+        b0 = b.x - e * (b.y + b.z);
+      } else {
+        // On a coarser field the step is long enough for the diagonal offset to show through
+        // the mixed derivative: each axis at its own midpoint. Such fields are cheaper.
+        vec3 bx = bumpd(P + vec2(e, 0.0), e);
+        vec3 by = bumpd(P + vec2(0.0, e), e);
+        slope = vec2(bx.y, by.z);
+        b0 = 0.5 * (bx.x - e * bx.y + by.x - e * by.z);
+      }
+      grad += (0.16 * smoothstep(0.0, 0.12, F)) * slope;
     } else {
       b0 = bumpAt(P);
     }
