@@ -103,6 +103,14 @@ TEST_F(FieldPassTest, MatchesTheModel) {
   }
 }
 
+// Fields of 1000 lines and more take the relief's slopes at one diagonal point instead of one
+// point per axis: a narrow strip of a full-height field holds deep water, the edge and dry wake.
+TEST_F(FieldPassTest, MatchesTheModelOnAFullHeightField) {
+  constexpr int kW = 6, kH = 1080;
+  const ref::Image wake = Ramp(kW, kH);
+  ExpectMatchesModel(wake, Defaults(kW, kH), DrawField(wake, Defaults(kW, kH)));
+}
+
 TEST_F(FieldPassTest, DropletsOnlyInTheirBandWithTheirDensity) {
   // 72 lines: a droplet cell is 26 * 72 / 1080 = 1.73 pixels, so the picture holds ~40 x 40
   // cells and both densities leave some empty.
