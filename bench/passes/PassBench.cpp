@@ -44,6 +44,10 @@ struct DrawTiming {
   int segments = 0;
   bool gapOpen = false;
   GLuint queries[kMaxSegments] = {};
+  // CPU time of the whole process (llvmpipe's rasteriser threads included) at the ends of each
+  // segment, with the GL finished there: a software rasteriser's cost that other jobs on the
+  // machine disturb far less than elapsed time.
+  double cpuMs[kMaxSegments + 1] = {};
 };
 DrawTiming* gTiming = nullptr;
 
@@ -52,6 +56,12 @@ using DrawArraysFn = void (*)(GLenum, GLint, GLsizei);
 DrawArraysFn RealDrawArrays() {
   static const DrawArraysFn real = reinterpret_cast<DrawArraysFn>(dlsym(RTLD_NEXT, "glDrawArrays"));
   return real;
+}
+
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
 }
 
 void CloseGap(DrawTiming& t) {
@@ -67,10 +77,14 @@ extern "C" void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     RealDrawArrays()(mode, first, count);
     return;
   }
+  glFinish();
+  t->cpuMs[t->segments] = ProcessCpuMs();
   CloseGap(*t);
   glBeginQuery(GL_TIME_ELAPSED, t->queries[t->segments++]);
   RealDrawArrays()(mode, first, count);
   glEndQuery(GL_TIME_ELAPSED);
+  glFinish();
+  t->cpuMs[t->segments] = ProcessCpuMs();
   glBeginQuery(GL_TIME_ELAPSED, t->queries[t->segments++]);
   t->gapOpen = true;
 }
@@ -88,10 +102,12 @@ struct Size {
 };
 
 struct Samples {
-  std::vector<double> pass[kPasses];  // ms
-  std::vector<double> frame;          // ms, GPU
-  std::vector<double> cpuWall;        // us inside ProcessOpenGL
-  std::vector<double> cpuThread;      // us of this thread's CPU inside ProcessOpenGL
+  std::vector<double> pass[kPasses];     // ms
+  std::vector<double> passCpu[kPasses];  // ms of process CPU
+  std::vector<double> frameCpu;          // ms of process CPU
+  std::vector<double> frame;             // ms, GPU
+  std::vector<double> cpuWall;           // us inside ProcessOpenGL
+  std::vector<double> cpuThread;         // us of this thread's CPU inside ProcessOpenGL
 };
 
 double Median(std::vector<double> v) {
@@ -143,7 +159,10 @@ struct Instance {
     fresh.active = true;
     timing = fresh;
     gTiming = &timing;
+    glFinish();
     const bool ok = Step();
+    glFinish();
+    timing.cpuMs[timing.segments] = ProcessCpuMs();
     CloseGap(timing);
     timing.active = false;
     gTiming = nullptr;
@@ -155,7 +174,11 @@ struct Instance {
     for (int s = 0; s < 2 * kPasses; ++s) ms[s] = QueryMs(timing.queries[s]);
     samples.pass[0].push_back(ms[0] + ms[1]);  // matte draw and its mip chain
     for (int p = 1; p < kPasses; ++p) samples.pass[p].push_back(ms[2 * p] + ms[2 * p + 1]);
+    // Each pass from the start of its draw to the start of the next (the matte's mip chain in it).
+    for (int p = 0; p < kPasses; ++p) samples.passCpu[p].push_back(timing.cpuMs[2 * p + 2] - timing.cpuMs[2 * p]);
 
+    glFinish();
+    const double frameCpu0 = ProcessCpuMs();
     glBeginQuery(GL_TIME_ELAPSED, frameQuery);
     const double wall0 =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -165,6 +188,8 @@ struct Instance {
     const double wall1 =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
     glEndQuery(GL_TIME_ELAPSED);
+    glFinish();
+    samples.frameCpu.push_back(ProcessCpuMs() - frameCpu0);
     samples.frame.push_back(QueryMs(frameQuery));
     samples.cpuWall.push_back(wall1 - wall0);
     samples.cpuThread.push_back(cpu1 - cpu0);
@@ -244,6 +269,7 @@ struct Result {
   int quality;
   bool after;
   double pass[kPasses], frame, cpuWall, cpuThread;
+  double passCpu[kPasses], frameCpu;
   double passThrough;
 };
 
@@ -284,6 +310,7 @@ bool RunGnuplot(const std::string& dir, const std::string& script) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qorfx_pass_bench --before PLUGIN [--after PLUGIN] [--out DIR] [--rounds N] [--warmup N]\n"
+               "                        [--size WxH ...]  (default 1280x720, 1920x1080, 3840x2160)\n"
                "  writes DIR/BENCHMARKS.md, DIR/pass-cost.dat, DIR/pass-cost.gp and DIR/pass-cost.png\n");
   return 2;
 }
@@ -292,6 +319,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string before, after = QORFX_PLUGIN_PATH, out = ".";
+  std::vector<Size> sizes;
   int rounds = 7, warmup = 10;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -306,7 +334,11 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--warmup")
       warmup = std::max(3, std::atoi(argv[++i]));
-    else
+    else if (a == "--size") {
+      Size s{};
+      if (std::sscanf(argv[++i], "%dx%d", &s.width, &s.height) != 2 || s.width < 16 || s.height < 16) return Usage();
+      sizes.push_back(s);
+    } else
       return Usage();
   }
   if (before.empty()) return Usage();
@@ -316,7 +348,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const Size sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+  if (sizes.empty()) sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
   // Two poses a third of a second apart in the walk: the figure moves between every frame.
   const double poseTimes[2] = {1.0, 1.33};
   std::vector<Result> results;
@@ -382,6 +414,8 @@ int main(int argc, char** argv) {
       res.after = inst->label.rfind("after", 0) == 0;
       for (int p = 0; p < kPasses; ++p) res.pass[p] = Median(inst->samples.pass[p]);
       res.frame = Median(inst->samples.frame);
+      for (int p = 0; p < kPasses; ++p) res.passCpu[p] = Median(inst->samples.passCpu[p]);
+      res.frameCpu = Median(inst->samples.frameCpu);
       res.cpuWall = Median(inst->samples.cpuWall);
       res.cpuThread = Median(inst->samples.cpuThread);
       res.passThrough = passThrough;
@@ -435,22 +469,37 @@ int main(int argc, char** argv) {
            << Fmt("%.2f", r.passThrough) << " |\n";
       }
 
+  md << "\n## Rasteriser CPU time per pass, ms (process CPU with the GL finished at each end)\n\n"
+     << "| output | Quality | build | matte | wake | field | composite | frame |\n"
+     << "|---|---|---|---|---|---|---|---|\n";
+  for (const Size s : sizes)
+    for (int q = 0; q < 3; ++q)
+      for (int a = 0; a < 2; ++a) {
+        const Result& r = find(s, q, a != 0);
+        md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << (a ? "after" : "before");
+        for (int p = 0; p < kPasses; ++p) md << " | " << Fmt("%.1f", r.passCpu[p]);
+        md << " | " << Fmt("%.1f", r.frameCpu) << " |\n";
+      }
+
   md << "\n## After against before (same run)\n\n"
-     << "| output | Quality | field speed-up | frame after / before |\n|---|---|---|---|\n";
+     << "| output | Quality | field speed-up (GPU time) | field speed-up (CPU time) | frame after / before (GPU time) "
+        "| frame after / before (CPU time) |\n|---|---|---|---|---|---|\n";
   for (const Size s : sizes)
     for (int q = 0; q < 3; ++q) {
       const Result& b = find(s, q, false);
       const Result& a = find(s, q, true);
       md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | "
-         << Fmt("%.2f", b.pass[2] / a.pass[2]) << "× | " << Fmt("%.2f", a.frame / b.frame) << " |\n";
+         << Fmt("%.2f", b.pass[2] / a.pass[2]) << "× | " << Fmt("%.2f", b.passCpu[2] / a.passCpu[2]) << "× | "
+         << Fmt("%.2f", a.frame / b.frame) << " | " << Fmt("%.2f", a.frameCpu / b.frameCpu) << " |\n";
     }
-  {
+  if (sizes.size() == 3) {
     const Result& a4 = find(sizes[2], 0, true);
     const Result& a2 = find(sizes[1], 0, true);
     const Result& b4 = find(sizes[2], 0, false);
     const Result& b2 = find(sizes[1], 0, false);
     md << "\n3840×2160 \"Auto\" against 1920×1080 \"Auto\": " << Fmt("%.2f", a4.frame / a2.frame) << "× after, "
-       << Fmt("%.2f", b4.frame / b2.frame) << "× before.\n";
+       << Fmt("%.2f", b4.frame / b2.frame) << "× before (GPU time); " << Fmt("%.2f", a4.frameCpu / a2.frameCpu)
+       << "× after, " << Fmt("%.2f", b4.frameCpu / b2.frameCpu) << "× before (CPU time).\n";
   }
 
   md << "\n## CPU inside ProcessOpenGL, µs (thread CPU / wall)\n\n"

@@ -224,24 +224,20 @@ vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const 
   if (F > -0.12f) {
     const float inside = smoothstep(0.0f, 0.12f, F);
     const float k = u.res.y / 1080.0f;
-    // The relief's slope across 1.5 field pixels, the bump's value at P; the slope only counts
-    // inside the sheet. Tall fields take both slopes half a step ahead diagonally, shorter ones
-    // each at its own axis' midpoint; the value then comes back to P to first order.
+    // The relief's slope across 1.5 field pixels and the bump's value at P; the slope only
+    // counts inside the sheet. Tall fields take both slopes half a step ahead diagonally,
+    // shorter ones each at its own axis' midpoint; the value comes back to P to first order.
     float b0 = 0.0f;
     vec2 bg(0.0f);
-    if (F > 0.0f) {
-      const float e = 0.75f / u.res.y;
-      if (u.res.y >= 1000.0f) {
-        const vec3 b = bumpd(u, P + vec2(e, e), e, hooks);
-        bg = vec2(b.y, b.z);
-        b0 = b.x - e * (b.y + b.z);
-      } else {
-        const vec3 bx = bumpd(u, P + vec2(e, 0.0f), e, hooks), by = bumpd(u, P + vec2(0.0f, e), e, hooks);
-        bg = vec2(bx.y, by.z);
-        b0 = 0.5f * ((bx.x - e * bx.y) + (by.x - e * by.z));
-      }
+    const float e = 0.75f / u.res.y;
+    if (u.res.y >= 1000.0f) {
+      const vec3 b = bumpd(u, P + vec2(e, e), e, hooks);
+      bg = vec2(b.y, b.z);
+      b0 = b.x - e * (b.y + b.z);
     } else {
-      b0 = bumpAt(u, P, hooks);
+      const vec3 bx = bumpd(u, P + vec2(e, 0.0f), e, hooks), by = bumpd(u, P + vec2(0.0f, e), e, hooks);
+      bg = vec2(bx.y, by.z);
+      b0 = 0.5f * ((bx.x - e * bx.y) + (by.x - e * by.z));
     }
     und = 1.6f * b0 + 0.5f;
     const vec2 grad = 5.0f * k * dh + 0.16f * inside * bg;
