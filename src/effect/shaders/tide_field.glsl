@@ -17,13 +17,8 @@ uniform float uDrift;
 float waterF(float w, vec2 P) {
   float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
   float body = w - (0.14 + 0.22 * uHoles) + n * (0.13 + 0.26 * uHoles);
-  // A loop of at most one turn rather than an if: a SIMD rasteriser such as llvmpipe runs both
-  // sides of an if for every pixel, but leaves a loop once no pixel of its batch wants a turn.
-  // The bound is a float converted at run time (uRes.y / uRes.y is 1), which the compiler cannot
-  // bound as a constant, so it keeps the loop instead of unrolling it into an if.
   float F = body;
-  int turns = (uLace > 0.0 && body > -0.25) ? int(uRes.y / uRes.y) : 0;
-  for (int turn = 0; turn < turns; ++turn) {
+  if (uLace > 0.0 && body > -0.25) {
     vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift);
     q += 1.3 * vec2(fbm(0.45 * q + 3.1, 2), fbm(0.45 * q + 7.7, 2));
     float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
@@ -68,14 +63,11 @@ void main() {
   float W0 = texture(uW, uv).r;
   float F = waterF(W0, P);
 
-  // Rows of droplet cells to visit: none outside the band (a loop bound, not an if: see waterF).
-  int rows = (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) ? int(3.0 * (uRes.y / uRes.y)) : 0;
-  {
+  if (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {
     // Cells of 26 pixels of a 1080-line picture keep the droplets' size at any field height.
     vec2 g = gl_FragCoord.xy / (uRes.y / 1080.0) / 26.0;
     vec2 ic = floor(g);
-    for (int row = 0; row < rows; ++row) {
-      int j = row - 1;
+    for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) {
         vec2 c = ic + vec2(float(i), float(j));
         vec3 r = hash32(c + 17.0);
@@ -92,30 +84,27 @@ void main() {
   float h = smoothstep(0.0, 0.22, F);
   vec2 dh = vec2(dFdx(h), dFdy(h));
 
-  // The relief's slope across 1.5 field pixels and its value at P, wherever the sheet is near
-  // (F > -0.12). Fields of 1000 lines and more take both slopes half a step ahead diagonally,
-  // where a one-sided difference over the step is centred, in one turn; on coarser fields the
-  // step is long enough for that offset to show through the mixed derivative, so each axis
-  // takes a turn at its own midpoint (such fields are cheaper). The value comes back to P to
-  // first order. Turns of a loop, not ifs, for the reason given in waterF.
-  float e = 0.75 / uRes.y;
-  int turns = F > -0.12 ? int((uRes.y >= 1000.0 ? 1.0 : 2.0) * (uRes.y / uRes.y)) : 0;
-  float share = turns == 2 ? 0.5 : 1.0;
-  vec2 slope = vec2(0.0);
-  float b0 = 0.0;
-  for (int turn = 0; turn < turns; ++turn) {
-    vec2 axes = turns == 1 ? vec2(1.0) : (turn == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0));
-    vec3 b = bumpd(P + e * axes, e);
-    slope += axes * b.yz;
-    b0 += share * (b.x - e * dot(axes, b.yz));
-  }
-
   vec3 N = vec3(0.0, 0.0, 1.0);
   float und = 0.5;
   if (F > -0.12) {
+    // The relief's slope across 1.5 field pixels and its value at P. Fields of 1000 lines and
+    // more take both slopes half a step ahead diagonally, where a one-sided difference over the
+    // step is centred, in one evaluation; on coarser fields the step is long enough for that
+    // offset to show through the mixed derivative, so each axis takes an evaluation at its own
+    // midpoint (such fields are cheaper). The value comes back to P to first order.
+    float e = 0.75 / uRes.y;
+    int turns = uRes.y >= 1000.0 ? 1 : 2;
+    float share = 1.0 / float(turns);
+    vec2 slope = vec2(0.0);
+    float b0 = 0.0;
+    for (int turn = 0; turn < turns; ++turn) {
+      vec2 axes = turns == 1 ? vec2(1.0) : (turn == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0));
+      vec3 b = bumpd(P + e * axes, e);
+      slope += axes * b.yz;
+      b0 += share * (b.x - e * dot(axes, b.yz));
+    }
     // Height / 1080 turns the per-pixel slope into a per-picture one, so edges tilt alike at any
-    // field size.
-    // The relief tilts the normal only inside the sheet.
+    // field size. The relief tilts the normal only inside the sheet.
     vec2 grad = 5.0 * (uRes.y / 1080.0) * dh + (0.16 * smoothstep(0.0, 0.12, F)) * slope;
     und = 1.6 * b0 + 0.5;
     N = normalize(vec3(-grad.x, -grad.y, 1.0));
