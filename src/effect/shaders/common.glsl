@@ -82,8 +82,8 @@ float gnoise(vec2 p)
   return 1.4 * mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
-// gnoise with its analytic gradient: (value, d/dx, d/dy). The value is computed exactly as
-// gnoise computes it; the gradient is that of the bilinear blend of the corner ramps under
+// gnoise with its analytic gradient: (value, d/dx, d/dy). The value is gnoise's, by the same
+// expression; the gradient is that of the bilinear blend of the corner ramps under
 // the quintic fade, whose slope is 30 f^2 (f - 1)^2.
 vec3 gnoised(vec2 p)
 {
