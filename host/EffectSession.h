@@ -37,6 +37,8 @@ class EffectSession {
   bool Open(const SessionOptions& options);
   void Close();
   const std::string& Error() const { return error_; }
+  // Makes the session's context current on this thread, for a program that drives several.
+  bool MakeCurrent() { return context_.MakeCurrent(); }
 
   // Sets a parameter by its panel name; false for an unknown name, a text parameter or a
   // refused value.

@@ -14,9 +14,9 @@ using ref::vec4;
 
 // With the GPU's hashes at the lattice corners the model differs from the GPU by single-
 // precision rounding in about 18 fbm calls on coordinates up to ~100 (observed below 3e-6).
-// Normals divide a difference of bumps by e = 1.5 / height, which scales that rounding by
-// ~height; 1e-4 still separates the errors this guards against (a constant off by 0.01 moves
-// F or N by 1e-3 or more).
+// The normal's relief slope is an analytic gradient (values up to ~20, a few roundings each,
+// weighted by 0.16); 1e-4 still separates the errors this guards against (a constant off by
+// 0.01 moves F or N by 1e-3 or more).
 constexpr float kTolerance = 1e-4f;
 
 // Wake falling from 0.9 on the left to 0 three quarters of the way across, rising a little
@@ -101,6 +101,14 @@ TEST_F(FieldPassTest, MatchesTheModel) {
     u.drops = c.drops;
     ExpectMatchesModel(wake, u, DrawField(wake, u));
   }
+}
+
+// Fields of 1000 lines and more take the relief's slopes at one diagonal point instead of one
+// point per axis: a narrow strip of a full-height field holds deep water, the edge and dry wake.
+TEST_F(FieldPassTest, MatchesTheModelOnAFullHeightField) {
+  constexpr int kW = 6, kH = 1080;
+  const ref::Image wake = Ramp(kW, kH);
+  ExpectMatchesModel(wake, Defaults(kW, kH), DrawField(wake, Defaults(kW, kH)));
 }
 
 TEST_F(FieldPassTest, DropletsOnlyInTheirBandWithTheirDensity) {

@@ -129,11 +129,14 @@ void main() {
     vec3 wcc = clamp(wc, 0.0, 1.0);
     o = over(vec4(wcc * wa, wa), o);
 
-    float fn = vnoise(3.0 * P + 0.2 * uTime);
-    float front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
-    o = over(vec4(grade(pc) * m, m), o);
-    o = over(vec4(wcc * front * m, front * m), o);
-  } else {
+    // The subject and the water in front of it both scale with m: nothing to add where it is 0.
+    if (m > 0.0) {
+      float fn = vnoise(3.0 * P + 0.2 * uTime);
+      float front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
+      o = over(vec4(grade(pc) * m, m), o);
+      o = over(vec4(wcc * front * m, front * m), o);
+    }
+  } else if (m > 0.0) {
     o = over(vec4(grade(pc) * m, m), o);
   }
 

@@ -60,6 +60,11 @@ float Fbm(vec2 p, int octaves, const NoiseHooks& hooks) {
   return fbm(p, octaves, [&](vec2 q) { return gnoise(q, hooks.hash22); });
 }
 
+vec3 Fbmd(vec2 p, int octaves, const NoiseHooks& hooks) {
+  if (!hooks.hash22) return fbmd(p, octaves);
+  return fbmd(p, octaves, [&](vec2 q) { return gnoised(q, hooks.hash22); });
+}
+
 float Vnoise(vec2 p, const NoiseHooks& hooks) { return hooks.hash12 ? vnoise(p, hooks.hash12) : vnoise(p); }
 
 vec3 Hash32(vec2 p, const NoiseHooks& hooks) { return hooks.hash32 ? hooks.hash32(p) : hash32(p); }
@@ -131,7 +136,8 @@ float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const N
   const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
                   0.5f * Fbm(13.0f * P + vec2(0.2f * u.time, 0.0f), 2, hooks);
   const float body = w - (0.14f + 0.22f * u.holes) + n * (0.13f + 0.26f * u.holes);
-  if (u.lace <= 0.0f) return body;
+  // The lace can only lower F; a body at or below -0.25 is dry whatever it adds.
+  if (u.lace <= 0.0f || body <= -0.25f) return body;
 
   const vec2 q0(8.0f * P.x, 5.5f * P.y + u.time * u.drift);
   const vec2 q = q0 + 1.3f * vec2(Fbm(0.45f * q0 + 3.1f, 2, hooks), Fbm(0.45f * q0 + 7.7f, 2, hooks));
@@ -147,6 +153,32 @@ float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks) {
   const float sw = Fbm(wq + 1.4f * warp, 2, hooks);
   const float rd = 1.0f - abs(Fbm(15.0f * P + 2.2f * warp + vec2(0.3f * u.time, -0.25f * u.time), 2, hooks));
   return 0.30f * sw + 0.12f * rd;
+}
+
+vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const NoiseHooks& hooks) {
+  // bumpAt(P) = 0.30 sw(A(P)) + 0.12 (1 - |r(R(P))|) with
+  //   wq = 6.5 P + c, warp = (fbm(0.45 wq + 3.1), fbm(0.45 wq + 8.3)),
+  //   A = wq + 1.4 warp, R = 15 P + 2.2 warp + c'.
+  // The chain rule through the Jacobians dA/dP = 6.5 I + 1.4 J and dR/dP = 15 I + 2.2 J, where
+  // J = d warp / dP has the rows 0.45 * 6.5 * grad fbm. 1 - |r| is differenced across P +- h
+  // along each axis, with r extended linearly from P.
+  const vec2 wq = 6.5f * P + vec2(-0.18f * u.time, 0.12f * u.time);
+  const vec3 wx = Fbmd(0.45f * wq + 3.1f, 2, hooks), wy = Fbmd(0.45f * wq + 8.3f, 2, hooks);
+  const vec2 warp(wx.x, wy.x);
+  const float j = 0.45f * 6.5f;
+  const float J[2][2] = {{j * wx.y, j * wx.z}, {j * wy.y, j * wy.z}};
+  const vec3 sw = Fbmd(wq + 1.4f * warp, 2, hooks);
+  const vec3 r = Fbmd(15.0f * P + 2.2f * warp + vec2(0.3f * u.time, -0.25f * u.time), 2, hooks);
+  float slope[2];
+  for (int c = 0; c < 2; ++c) {  // along P_c
+    const float dA0 = (c == 0 ? 6.5f : 0.0f) + 1.4f * J[0][c], dA1 = (c == 1 ? 6.5f : 0.0f) + 1.4f * J[1][c];
+    const float dR0 = (c == 0 ? 15.0f : 0.0f) + 2.2f * J[0][c], dR1 = (c == 1 ? 15.0f : 0.0f) + 2.2f * J[1][c];
+    const float dsw = sw.y * dA0 + sw.z * dA1;
+    const float dr = r.y * dR0 + r.z * dR1;
+    const float rdAcross = ((1.0f - abs(r.x + h * dr)) - (1.0f - abs(r.x - h * dr))) / (2.0f * h);
+    slope[c] = 0.30f * dsw + 0.12f * rdAcross;
+  }
+  return vec3(0.30f * sw.x + 0.12f * (1.0f - abs(r.x)), slope[0], slope[1]);
 }
 
 float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
@@ -192,9 +224,21 @@ vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const 
   if (F > -0.12f) {
     const float inside = smoothstep(0.0f, 0.12f, F);
     const float k = u.res.y / 1080.0f;
-    const float e = 1.5f / u.res.y;
-    const float b0 = bumpAt(u, P, hooks);
-    const vec2 bg((bumpAt(u, P + vec2(e, 0.0f), hooks) - b0) / e, (bumpAt(u, P + vec2(0.0f, e), hooks) - b0) / e);
+    // The relief's slope across 1.5 field pixels and the bump's value at P; the slope only
+    // counts inside the sheet. Tall fields take both slopes half a step ahead diagonally,
+    // shorter ones each at its own axis' midpoint; the value comes back to P to first order.
+    float b0 = 0.0f;
+    vec2 bg(0.0f);
+    const float e = 0.75f / u.res.y;
+    if (u.res.y >= 1000.0f) {
+      const vec3 b = bumpd(u, P + vec2(e, e), e, hooks);
+      bg = vec2(b.y, b.z);
+      b0 = b.x - e * (b.y + b.z);
+    } else {
+      const vec3 bx = bumpd(u, P + vec2(e, 0.0f), e, hooks), by = bumpd(u, P + vec2(0.0f, e), e, hooks);
+      bg = vec2(bx.y, by.z);
+      b0 = 0.5f * ((bx.x - e * bx.y) + (by.x - e * by.z));
+    }
     und = 1.6f * b0 + 0.5f;
     const vec2 grad = 5.0f * k * dh + 0.16f * inside * bg;
     N = normalize(vec3(-grad.x, -grad.y, 1.0f));

@@ -79,6 +79,8 @@ using FieldUniforms = tide::FieldUniforms;  // the pass's own uniform record
 
 float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks = {});
 float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks = {});
+// bumpAt at P and its slopes across P +- h along each axis: (value, slope x, slope y).
+vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const NoiseHooks& hooks = {});
 // F of the field pixel (px, py) after the droplets: the value whose derivatives the pass takes.
 float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {});
 // The written texel (F, N.x, N.y, fold phase) of the field pixel (px, py).

@@ -227,6 +227,31 @@ float gnoise(vec2 p) {
   return gnoise(p, [](vec2 q) { return hash22(q); });
 }
 
+vec3 gnoised(vec2 p, const Hash22Fn& hash) {
+  const vec2 i = floor(p);
+  const vec2 f = p - i;
+  // The noise is sum_k w_k(f) (G_k . (f - o_k)) with bilinear weights of the faded
+  // coordinates; its gradient is sum_k w_k G_k + (G_k . (f - o_k)) grad w_k.
+  const float ux = Quintic(f.x), uy = Quintic(f.y);
+  const auto fadeSlope = [](float t) { return 30.0f * t * t * (t - 1.0f) * (t - 1.0f); };
+  const float dux = fadeSlope(f.x), duy = fadeSlope(f.y);
+  float corner[4];
+  vec2 grad(0.0f);
+  for (int k = 0; k < 4; ++k) {
+    const float ox = static_cast<float>(k & 1), oy = static_cast<float>(k >> 1);
+    const vec2 g = 2.0f * hash(i + vec2(ox, oy)) - 1.0f;
+    corner[k] = dot(g, f - vec2(ox, oy));
+    const float wx = ox > 0.0f ? ux : 1.0f - ux, wy = oy > 0.0f ? uy : 1.0f - uy;
+    const float dwx = ox > 0.0f ? dux : -dux, dwy = oy > 0.0f ? duy : -duy;
+    grad = grad + (wx * wy) * g + corner[k] * vec2(dwx * wy, wx * dwy);
+  }
+  const float value = Blend4(corner[0], corner[1], corner[2], corner[3], ux, uy);
+  return 1.4f * vec3(value, grad.x, grad.y);
+}
+vec3 gnoised(vec2 p) {
+  return gnoised(p, [](vec2 q) { return hash22(q); });
+}
+
 // ---- fractal sums and curl ---------------------------------------------------------------------
 
 int fbmOctavePoints(vec2 p, int octaves, vec2 out[8]) {
@@ -259,6 +284,24 @@ float fbm(vec2 p, int octaves, const Noise2Fn& gnoiseFn) {
 }
 float fbm(vec2 p, int octaves) {
   return fbm(p, octaves, [](vec2 q) { return gnoise(q); });
+}
+
+vec3 fbmd(vec2 p, int octaves, const Noise2dFn& gnoisedFn) {
+  vec2 points[8];
+  const int n = fbmOctavePoints(p, octaves, points);
+  vec3 sum(0.0f);
+  float amplitude = 0.5f, scale = 1.0f;
+  for (int k = 0; k < n; ++k) {
+    // Octave k reads the noise at 2.03^k p plus a constant: the chain rule scales its gradient.
+    const vec3 v = gnoisedFn(points[k]);
+    sum = sum + vec3(amplitude * v.x, amplitude * scale * v.y, amplitude * scale * v.z);
+    amplitude = amplitude * 0.5f;
+    scale = scale * 2.03f;
+  }
+  return sum;
+}
+vec3 fbmd(vec2 p, int octaves) {
+  return fbmd(p, octaves, [](vec2 q) { return gnoised(q); });
 }
 
 float fbm3(vec3 p, int octaves, const Noise3Fn& vnoise3Fn) {

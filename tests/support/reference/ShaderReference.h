@@ -144,6 +144,7 @@ using Hash13Fn = std::function<float(vec3)>;
 using Noise2Fn = std::function<float(vec2)>;
 using Noise3Fn = std::function<float(vec3)>;
 using Fbm2Fn = std::function<float(vec2, int)>;
+using Noise2dFn = std::function<vec3(vec2)>;  // (value, d/dx, d/dy)
 
 float vnoise(vec2 p);
 float vnoise(vec2 p, const Hash12Fn& hash);  // corners hashed by `hash` (e.g. GPU values)
@@ -151,8 +152,14 @@ float vnoise3(vec3 p);
 float vnoise3(vec3 p, const Hash13Fn& hash);
 float gnoise(vec2 p);
 float gnoise(vec2 p, const Hash22Fn& hash);
+// gnoise and its gradient: (value, d/dx, d/dy).
+vec3 gnoised(vec2 p);
+vec3 gnoised(vec2 p, const Hash22Fn& hash);
 float fbm(vec2 p, int octaves);
 float fbm(vec2 p, int octaves, const Noise2Fn& gnoiseFn);  // each octave's gnoise by gnoiseFn
+// fbm and its gradient: (value, d/dx, d/dy).
+vec3 fbmd(vec2 p, int octaves);
+vec3 fbmd(vec2 p, int octaves, const Noise2dFn& gnoisedFn);
 float fbm3(vec3 p, int octaves);
 float fbm3(vec3 p, int octaves, const Noise3Fn& vnoise3Fn);
 vec2 curl2(vec2 p, float t);

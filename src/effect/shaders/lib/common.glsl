@@ -82,6 +82,29 @@ float gnoise(vec2 p)
   return 1.4 * mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
+// gnoise with its analytic gradient: (value, d/dx, d/dy). The value is gnoise's, by the same
+// expression; the gradient is that of the bilinear blend of the corner ramps under
+// the quintic fade, whose slope is 30 f^2 (f - 1)^2.
+vec3 gnoised(vec2 p)
+{
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
+  vec2 du = 30.0 * f * f * (f * (f - 2.0) + 1.0);
+  vec2 ga = hash22(i) * 2.0 - 1.0;
+  vec2 gb = hash22(i + vec2(1.0, 0.0)) * 2.0 - 1.0;
+  vec2 gc = hash22(i + vec2(0.0, 1.0)) * 2.0 - 1.0;
+  vec2 gd = hash22(i + vec2(1.0, 1.0)) * 2.0 - 1.0;
+  float a = dot(ga, f);
+  float b = dot(gb, f - vec2(1.0, 0.0));
+  float c = dot(gc, f - vec2(0.0, 1.0));
+  float d = dot(gd, f - vec2(1.0, 1.0));
+  float k = a - b - c + d;
+  vec2 g = ga + u.x * (gb - ga) + u.y * (gc - ga) + (u.x * u.y) * (ga - gb - gc + gd) +
+           du * vec2(b - a + k * u.y, c - a + k * u.x);
+  return vec3(1.4 * mix(mix(a, b, u.x), mix(c, d, u.x), u.y), 1.4 * g);
+}
+
 // Constant loop bound with an early exit: strict compilers unroll it.
 float fbm(vec2 p, int octaves)
 {
@@ -92,6 +115,23 @@ float fbm(vec2 p, int octaves)
     s += a * gnoise(p);
     p = p * 2.03 + vec2(17.1, 9.2);
     a *= 0.5;
+  }
+  return s;
+}
+
+// fbm with its gradient: (value, d/dx, d/dy); octave o is scaled by 2.03^o in p.
+vec3 fbmd(vec2 p, int octaves)
+{
+  vec3 s = vec3(0.0);
+  float a = 0.5;
+  float scale = 1.0;
+  for (int o = 0; o < 8; ++o) {
+    if (o >= octaves) break;
+    vec3 n = gnoised(p);
+    s += vec3(a * n.x, (a * scale) * n.yz);
+    p = p * 2.03 + vec2(17.1, 9.2);
+    a *= 0.5;
+    scale *= 2.03;
   }
   return s;
 }

@@ -1,0 +1,197 @@
+// A steady frame creates no GL object and stays within a small budget of GL calls. Every call
+// is seen: the entry points above 1.1 through wrapped slots of the function table, the 1.1
+// entry points the code links directly through definitions in this program, which the linker
+// prefers over the GL library's and which forward to it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "Performer.h"
+#include "effect/Tidewrap.h"
+#include "ffgl/FfglAbi.h"
+#include "gl/GlFunctions.h"
+#include "gl/RenderTarget.h"
+#include "support/gl/GlTest.h"
+
+namespace {
+
+bool gCounting = false;
+long gDirectCalls = 0;
+long gDirectCreations = 0;
+
+enum TableSlot {
+#define FXGL_SLOT_INDEX(suffix, name) k_##name,
+  FXGL_FUNCTION_LIST(FXGL_SLOT_INDEX)
+#undef FXGL_SLOT_INDEX
+      kTableSlots
+};
+std::array<long, kTableSlots> gTableCalls{};
+fxgl::GlFunctions gReal;
+
+template <int Index, auto Member, typename R, typename... A>
+R GLAPIENTRY Forward(A... args) {
+  if (gCounting) ++gTableCalls[Index];
+  return (gReal.*Member)(args...);
+}
+template <int Index, auto Member, typename R, typename... A>
+auto Trampoline(R(GLAPIENTRY*)(A...)) -> R(GLAPIENTRY*)(A...) {
+  return &Forward<Index, Member, R, A...>;
+}
+
+void WrapTable() {
+  gReal = fxgl::gl;
+#define FXGL_WRAP_SLOT(suffix, name) fxgl::gl.name = Trampoline<k_##name, &fxgl::GlFunctions::name>(fxgl::gl.name);
+  FXGL_FUNCTION_LIST(FXGL_WRAP_SLOT)
+#undef FXGL_WRAP_SLOT
+}
+void UnwrapTable() { fxgl::gl = gReal; }
+
+// The GL library's own entry point. With these definitions in place the linker may leave the
+// library out of this program's needs, so it is opened by name.
+template <typename Fn>
+Fn Next(const char* name) {
+  static void* const library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_LOCAL);
+  void* entry = library != nullptr ? dlsym(library, name) : nullptr;
+  if (entry == nullptr) entry = dlsym(RTLD_NEXT, name);
+  return reinterpret_cast<Fn>(entry);
+}
+
+void Count(bool creates = false) {
+  if (!gCounting) return;
+  ++gDirectCalls;
+  if (creates) ++gDirectCreations;
+}
+
+}  // namespace
+
+// The 1.1 entry points the plugin's code calls directly.
+extern "C" {
+void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLuint)>("glBindTexture");
+  Count();
+  real(target, texture);
+}
+void GLAPIENTRY glBlendFunc(GLenum s, GLenum d) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLenum)>("glBlendFunc");
+  Count();
+  real(s, d);
+}
+void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* names) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLsizei, const GLuint*)>("glDeleteTextures");
+  Count();
+  real(n, names);
+}
+void GLAPIENTRY glDisable(GLenum cap) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum)>("glDisable");
+  Count();
+  real(cap);
+}
+void GLAPIENTRY glEnable(GLenum cap) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum)>("glEnable");
+  Count();
+  real(cap);
+}
+void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  Count();
+  real(mode, first, count);
+}
+void GLAPIENTRY glGenTextures(GLsizei n, GLuint* names) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLsizei, GLuint*)>("glGenTextures");
+  Count(true);
+  real(n, names);
+}
+GLenum GLAPIENTRY glGetError(void) {
+  static const auto real = Next<GLenum(GLAPIENTRY*)(void)>("glGetError");
+  Count();
+  return real();
+}
+void GLAPIENTRY glGetIntegerv(GLenum name, GLint* data) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
+  Count();
+  real(name, data);
+}
+void GLAPIENTRY glPixelStorei(GLenum name, GLint value) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLint)>("glPixelStorei");
+  Count();
+  real(name, value);
+}
+void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+  static const auto real =
+      Next<void(GLAPIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*)>(
+          "glTexImage2D");
+  Count(true);  // storage for a texture: a creation as far as a steady frame goes
+  real(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+void GLAPIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLenum, GLint)>("glTexParameteri");
+  Count();
+  real(target, name, value);
+}
+void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  static const auto real = Next<void(GLAPIENTRY*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+  Count();
+  real(x, y, width, height);
+}
+}
+
+namespace {
+
+using SteadyFrameGl = testsupport::GlTest;
+
+// Generous over what four passes need (a target, a program, textures, the uniforms, a draw
+// each), tight enough that per-frame lookups, state queries or re-made targets break it.
+constexpr long kMaxCallsPerFrame = 120;
+
+TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
+  constexpr int kW = 96, kH = 54;
+  std::vector<float> pixels;
+  ASSERT_TRUE(host::RenderPerformer(1.0, kW, kH, pixels));
+  fxgl::Texture input;
+  ASSERT_TRUE(fxgl::CreateTexture(input, kW, kH, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, pixels.data(), GL_RGBA,
+                                  GL_FLOAT, false));
+  fxgl::RenderTarget output;
+  ASSERT_TRUE(output.Create(kW, kH, GL_RGBA16F, GL_LINEAR, GL_CLAMP_TO_EDGE));
+
+  auto effect = std::make_unique<tide::Tidewrap>();
+  ASSERT_EQ(effect->InitGL(FFGLViewportStruct{0, 0, kW, kH}), FF_SUCCESS);
+  FFGLTextureStruct texture{kW, kH, kW, kH, input.name};
+  FFGLTextureStruct* list[1] = {&texture};
+  ProcessOpenGLStruct process{1, list, output.framebuffer};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(effect->ProcessOpenGL(&process), FF_SUCCESS);
+
+  WrapTable();
+  constexpr int kFrames = 5;
+  gCounting = true;
+  for (int i = 0; i < kFrames; ++i) {
+    // Parameters change between frames as hosts send them; every option stays valid.
+    effect->SetFloatParameter(0, static_cast<float>(i % 9));
+    EXPECT_EQ(effect->ProcessOpenGL(&process), FF_SUCCESS);
+  }
+  gCounting = false;
+  UnwrapTable();
+
+  long tableCalls = 0;
+  for (long n : gTableCalls) tableCalls += n;
+  const long creations = gTableCalls[k_glGenFramebuffers] + gTableCalls[k_glCreateProgram] +
+                         gTableCalls[k_glCreateShader] + gTableCalls[k_glGenVertexArrays] +
+                         gTableCalls[k_glGenBuffers] + gTableCalls[k_glFenceSync] + gDirectCreations;
+  EXPECT_EQ(creations, 0);
+  // Something was counted on both sides: the wrapping and the interposition are in place.
+  EXPECT_GE(gTableCalls[k_glUseProgram], 4 * kFrames);
+  EXPECT_GE(gDirectCalls, 4 * kFrames);  // a draw per pass at least
+  const long perFrame = (tableCalls + gDirectCalls) / kFrames;
+  EXPECT_LE(perFrame, kMaxCallsPerFrame) << tableCalls / kFrames << " through the table, " << gDirectCalls / kFrames
+                                         << " direct";
+  RecordProperty("gl_calls_per_frame", static_cast<int>(perFrame));
+
+  effect->DeInitGL();
+  output.Release();
+  glDeleteTextures(1, &input.name);
+}
+
+}  // namespace
