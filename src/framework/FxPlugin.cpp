@@ -61,8 +61,7 @@ const char* FxPlugin::Refusal(const FFGLTextureStruct& input, uint32_t outputWid
       input.HardwareHeight > largestTexture)
     return "the input texture is larger than the GL limits";
   // An unknown name would leave GL_INVALID_OPERATION for the host at the first bind.
-  if (pluginType_ != FF_SOURCE && glIsTexture(input.Handle) != GL_TRUE)
-    return "the input handle names no texture";
+  if (pluginType_ != FF_SOURCE && glIsTexture(input.Handle) != GL_TRUE) return "the input handle names no texture";
   return nullptr;
 }
 

@@ -23,7 +23,7 @@ long gDirectCalls = 0;
 long gDirectCreations = 0;
 
 enum TableSlot {
-#define FXGL_SLOT_INDEX(suffix, name) k_##name,
+#define FXGL_SLOT_INDEX(name) k_##name,
   FXGL_FUNCTION_LIST(FXGL_SLOT_INDEX)
 #undef FXGL_SLOT_INDEX
       kTableSlots
@@ -32,18 +32,18 @@ std::array<long, kTableSlots> gTableCalls{};
 fxgl::GlFunctions gReal;
 
 template <int Index, auto Member, typename R, typename... A>
-R GLAPIENTRY Forward(A... args) {
+R APIENTRY Forward(A... args) {
   if (gCounting) ++gTableCalls[Index];
   return (gReal.*Member)(args...);
 }
 template <int Index, auto Member, typename R, typename... A>
-auto Trampoline(R(GLAPIENTRY*)(A...)) -> R(GLAPIENTRY*)(A...) {
+auto Trampoline(R(APIENTRY*)(A...)) -> R(APIENTRY*)(A...) {
   return &Forward<Index, Member, R, A...>;
 }
 
 void WrapTable() {
   gReal = fxgl::gl;
-#define FXGL_WRAP_SLOT(suffix, name) fxgl::gl.name = Trampoline<k_##name, &fxgl::GlFunctions::name>(fxgl::gl.name);
+#define FXGL_WRAP_SLOT(name) fxgl::gl.name = Trampoline<k_##name, &fxgl::GlFunctions::name>(fxgl::gl.name);
   FXGL_FUNCTION_LIST(FXGL_WRAP_SLOT)
 #undef FXGL_WRAP_SLOT
 }
@@ -69,71 +69,71 @@ void Count(bool creates = false) {
 
 // The 1.1 entry points the plugin's code calls directly.
 extern "C" {
-void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLuint)>("glBindTexture");
+void APIENTRY glBindTexture(GLenum target, GLuint texture) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLuint)>("glBindTexture");
   Count();
   real(target, texture);
 }
-void GLAPIENTRY glBlendFunc(GLenum s, GLenum d) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLenum)>("glBlendFunc");
+void APIENTRY glBlendFunc(GLenum s, GLenum d) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum)>("glBlendFunc");
   Count();
   real(s, d);
 }
-void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* names) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLsizei, const GLuint*)>("glDeleteTextures");
+void APIENTRY glDeleteTextures(GLsizei n, const GLuint* names) {
+  static const auto real = Next<void(APIENTRY*)(GLsizei, const GLuint*)>("glDeleteTextures");
   Count();
   real(n, names);
 }
-void GLAPIENTRY glDisable(GLenum cap) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum)>("glDisable");
+void APIENTRY glDisable(GLenum cap) {
+  static const auto real = Next<void(APIENTRY*)(GLenum)>("glDisable");
   Count();
   real(cap);
 }
-void GLAPIENTRY glEnable(GLenum cap) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum)>("glEnable");
+void APIENTRY glEnable(GLenum cap) {
+  static const auto real = Next<void(APIENTRY*)(GLenum)>("glEnable");
   Count();
   real(cap);
 }
-void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
   Count();
   real(mode, first, count);
 }
-void GLAPIENTRY glGenTextures(GLsizei n, GLuint* names) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLsizei, GLuint*)>("glGenTextures");
+void APIENTRY glGenTextures(GLsizei n, GLuint* names) {
+  static const auto real = Next<void(APIENTRY*)(GLsizei, GLuint*)>("glGenTextures");
   Count(true);
   real(n, names);
 }
-GLenum GLAPIENTRY glGetError(void) {
-  static const auto real = Next<GLenum(GLAPIENTRY*)(void)>("glGetError");
+GLenum APIENTRY glGetError(void) {
+  static const auto real = Next<GLenum(APIENTRY*)(void)>("glGetError");
   Count();
   return real();
 }
-void GLAPIENTRY glGetIntegerv(GLenum name, GLint* data) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
+void APIENTRY glGetIntegerv(GLenum name, GLint* data) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
   Count();
   real(name, data);
 }
-void GLAPIENTRY glPixelStorei(GLenum name, GLint value) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLint)>("glPixelStorei");
+void APIENTRY glPixelStorei(GLenum name, GLint value) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLint)>("glPixelStorei");
   Count();
   real(name, value);
 }
-void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                           GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
   static const auto real =
-      Next<void(GLAPIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*)>(
+      Next<void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*)>(
           "glTexImage2D");
   Count(true);  // storage for a texture: a creation as far as a steady frame goes
   real(target, level, internalFormat, width, height, border, format, type, pixels);
 }
-void GLAPIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLenum, GLenum, GLint)>("glTexParameteri");
+void APIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum, GLint)>("glTexParameteri");
   Count();
   real(target, name, value);
 }
-void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  static const auto real = Next<void(GLAPIENTRY*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  static const auto real = Next<void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
   Count();
   real(x, y, width, height);
 }

@@ -13,8 +13,8 @@
 #include "ffgl/FfglAbi.h"
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
-#include "support/host/HostTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/host/HostTestSupport.h"
 
 namespace {
 

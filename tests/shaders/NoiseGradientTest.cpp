@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "ShaderTestSupport.h"
 #include "support/gl/GlTest.h"
+#include "support/gl/LibraryTestSupport.h"
 #include "support/reference/Passes.h"
 
 namespace {
