@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "HeadlessContext.h"
 #include "PluginHost.h"
+#include "support/ContextTest.h"
 
 namespace {
 
@@ -32,10 +32,11 @@ uint32_t Bits(float f) {
   return bits;
 }
 
-class Dispatch : public ::testing::Test {
+class Dispatch : public testsupport::ContextTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(context_.Create(4, 1)) << context_.Error();
+    ContextTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(plugin_.Load(QORFX_PROBE_PATH)) << plugin_.Error();
     ASSERT_TRUE(plugin_.Initialise());
     instance_ = plugin_.Instantiate(FFGLViewportStruct{0, 0, 16, 16});
@@ -47,7 +48,7 @@ class Dispatch : public ::testing::Test {
     }
     plugin_.Deinitialise();
     plugin_.Unload();
-    context_.Destroy();
+    ContextTest::TearDown();
   }
   void Check(uint32_t code, FFMixed input, FFInstanceID instance, Expected expected) {
     const uint64_t raw = Raw(plugin_.Call(code, input, instance));
@@ -55,7 +56,6 @@ class Dispatch : public ::testing::Test {
     EXPECT_EQ(raw, want) << "code " << code << (instance ? " with" : " without") << " an instance, input "
                          << Raw(input);
   }
-  host::HeadlessContext context_;
   host::PluginHost plugin_;
   FFInstanceID instance_ = nullptr;
 };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessContext.h"
 #include "PluginHost.h"
+#include "support/ContextTest.h"
 
 namespace {
 
@@ -126,9 +126,18 @@ TEST_F(TidewrapPanel, ParametersAsTheHostListsThem) {
   EXPECT_TRUE(plugin_.Deinitialise());
 }
 
-TEST_F(TidewrapPanel, InstanceStartsAtTheDefaults) {
-  host::HeadlessContext context;
-  ASSERT_TRUE(context.Create(4, 1)) << context.Error();
+// Instances need the host's GL context; the panel above is read without one.
+class TidewrapInstance : public testsupport::ContextTest {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(plugin_.Load(QORFX_PLUGIN_PATH)) << plugin_.Error();
+  }
+  host::PluginHost plugin_;
+};
+
+TEST_F(TidewrapInstance, StartsAtTheDefaults) {
   ASSERT_TRUE(plugin_.Initialise());
   FFInstanceID instance = plugin_.Instantiate(FFGLViewportStruct{0, 0, 32, 18});
   ASSERT_NE(instance, nullptr);

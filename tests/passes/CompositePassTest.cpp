@@ -110,14 +110,14 @@ class CompositePassTest : public PassTest {
   void ExpectMatchesModel(const ref::Image& input, const ref::Image& field, const ref::CompositeUniforms& u,
                           const std::vector<vec4>& out) {
     ASSERT_EQ(out.size(), static_cast<size_t>(kN * kN));
-    GpuHashes hashes;
+    GpuNoiseHooks hashes;
     for (int y = 0; y < kN; ++y)
-      for (int x = 0; x < kN; ++x) ref::compositePass(input, field, u, x, y, kN, kN, hashes.Recording());
-    ASSERT_TRUE(hashes.Resolve());
+      for (int x = 0; x < kN; ++x) ref::compositePass(input, field, u, x, y, kN, kN, hashes.Hooks());
+    ASSERT_TRUE(hashes.Evaluate());
     int mismatches = 0;
     for (int y = 0; y < kN; ++y)
       for (int x = 0; x < kN; ++x) {
-        const vec4 want = ref::compositePass(input, field, u, x, y, kN, kN, hashes.Lookup());
+        const vec4 want = ref::compositePass(input, field, u, x, y, kN, kN, hashes.Hooks());
         const vec4& got = out[y * kN + x];
         for (int k = 0; k < 4; ++k)
           if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)

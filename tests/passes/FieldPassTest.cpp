@@ -1,5 +1,5 @@
 // tide_field against the CPU model, with the GPU's own lattice hashes fed into the model (see
-// GpuHashes), and the droplet and flat-normal rules checked on the GPU output alone.
+// GpuNoiseHooks), and the droplet and flat-normal rules checked on the GPU output alone.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -62,14 +62,14 @@ class FieldPassTest : public PassTest {
   void ExpectMatchesModel(const ref::Image& wake, const ref::FieldUniforms& u, const std::vector<vec4>& out) {
     const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
     ASSERT_EQ(out.size(), static_cast<size_t>(width * height));
-    GpuHashes hashes;
+    GpuNoiseHooks hashes;
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) ref::fieldPass(wake, u, x, y, hashes.Recording());
-    ASSERT_TRUE(hashes.Resolve());
+      for (int x = 0; x < width; ++x) ref::fieldPass(wake, u, x, y, hashes.Hooks());
+    ASSERT_TRUE(hashes.Evaluate());
     int mismatches = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const vec4 want = ref::fieldPass(wake, u, x, y, hashes.Lookup());
+        const vec4 want = ref::fieldPass(wake, u, x, y, hashes.Hooks());
         const vec4& got = out[y * width + x];
         for (int k = 0; k < 4; ++k)
           if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)

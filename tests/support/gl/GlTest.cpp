@@ -5,13 +5,12 @@
 namespace testsupport {
 
 void GlTest::SetUp() {
-  ASSERT_TRUE(context_.Create(4, 1)) << "no OpenGL 4.1 core context: " << context_.Error();
+  ContextTest::SetUp();
+  if (HasFatalFailure()) return;
   // Each test process loads the table afresh on its own context.
   fxgl::ResetGlLoaderForTesting(fxgl::PlatformGlLookups());
   ASSERT_TRUE(fxgl::LoadGlFunctions()) << "GL entry points missing on this context";
 }
-
-void GlTest::TearDown() { context_.Destroy(); }
 
 unsigned DrainGlErrors() {
   unsigned first = GL_NO_ERROR;

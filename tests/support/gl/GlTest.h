@@ -1,18 +1,15 @@
-// Test fixture with a real headless OpenGL 4.1 core context and the GL function table loaded.
-// A test that cannot get its context fails; it never skips.
+// The context fixture with the plugin's GL function table loaded on it.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "HeadlessContext.h"
+#include "support/ContextTest.h"
 
 namespace testsupport {
 
-class GlTest : public ::testing::Test {
+class GlTest : public ContextTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
-  host::HeadlessContext context_;
 };
 
 // Reads and clears every pending GL error and returns the first (GL_NO_ERROR when none); the

@@ -76,64 +76,25 @@ std::vector<ref::vec4> PassDraw::Draw(int width, int height, GLenum format) {
 
 void PassDraw::Release() { program.Release(); }
 
-GpuHashes::Key GpuHashes::KeyOf(ref::vec2 p) {
-  Key key;
-  std::memcpy(&key.first, &p.x, sizeof(float));
-  std::memcpy(&key.second, &p.y, sizeof(float));
-  return key;
-}
+GpuNoiseHooks::GpuNoiseHooks()
+    : hash12("vec4(hash12(a.xy), 0.0, 0.0, 0.0)",
+             [](ref::vec4 p) { return ref::vec4(ref::hash12(p.xy()), 0.0f, 0.0f, 0.0f); }),
+      hash22("vec4(hash22(a.xy), 0.0, 0.0)",
+             [](ref::vec4 p) { return ref::vec4(ref::hash22(p.xy()), ref::vec2(0.0f)); }),
+      hash32("vec4(hash32(a.xy), 0.0)", [](ref::vec4 p) { return ref::vec4(ref::hash32(p.xy()), 0.0f); }) {}
 
-ref::NoiseHooks GpuHashes::Recording() {
+ref::NoiseHooks GpuNoiseHooks::Hooks() {
   ref::NoiseHooks hooks;
-  hooks.hash12 = [this](ref::vec2 p) {
-    points_[KeyOf(p)] = p;
-    return ref::hash12(p);
-  };
-  hooks.hash22 = [this](ref::vec2 p) {
-    points_[KeyOf(p)] = p;
-    return ref::hash22(p);
-  };
-  hooks.hash32 = [this](ref::vec2 p) {
-    points_[KeyOf(p)] = p;
-    return ref::hash32(p);
-  };
+  hooks.hash12 = [this](ref::vec2 p) { return hash12(ref::vec4(p, ref::vec2(0.0f))).x; };
+  hooks.hash22 = [this](ref::vec2 p) { return hash22(ref::vec4(p, ref::vec2(0.0f))).xy(); };
+  hooks.hash32 = [this](ref::vec2 p) { return hash32(ref::vec4(p, ref::vec2(0.0f))).xyz(); };
   return hooks;
 }
 
-bool GpuHashes::Resolve() {
-  std::vector<ref::vec4> in;
-  std::vector<Key> keys;
-  for (const auto& entry : points_) {
-    keys.push_back(entry.first);
-    in.push_back(ref::vec4(entry.second.x, entry.second.y, 0.0f, 0.0f));
-  }
-  if (in.empty()) return true;
-  const std::vector<ref::vec4> a = testsupport::EvalOnGpu("return vec4(hash22(a.xy), hash12(a.xy), 0.0);", in);
-  const std::vector<ref::vec4> b = testsupport::EvalOnGpu("return vec4(hash32(a.xy), 0.0);", in);
-  if (a.size() != in.size() || b.size() != in.size()) return false;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    hash22_[keys[k]] = ref::vec2(a[k].x, a[k].y);
-    hash12_[keys[k]] = a[k].z;
-    hash32_[keys[k]] = b[k].xyz();
-  }
-  return true;
-}
-
-ref::NoiseHooks GpuHashes::Lookup() const {
-  ref::NoiseHooks hooks;
-  hooks.hash12 = [this](ref::vec2 p) {
-    const auto it = hash12_.find(KeyOf(p));
-    return it != hash12_.end() ? it->second : ref::hash12(p);
-  };
-  hooks.hash22 = [this](ref::vec2 p) {
-    const auto it = hash22_.find(KeyOf(p));
-    return it != hash22_.end() ? it->second : ref::hash22(p);
-  };
-  hooks.hash32 = [this](ref::vec2 p) {
-    const auto it = hash32_.find(KeyOf(p));
-    return it != hash32_.end() ? it->second : ref::hash32(p);
-  };
-  return hooks;
+bool GpuNoiseHooks::Evaluate() {
+  const bool ran12 = hash12.Evaluate();
+  const bool ran22 = hash22.Evaluate();
+  return hash32.Evaluate() && ran12 && ran22;
 }
 
 }  // namespace passtest

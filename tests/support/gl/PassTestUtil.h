@@ -15,6 +15,7 @@
 #include "effect/Passes.h"
 #include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
+#include "support/gl/ShaderEval.h"
 #include "support/reference/Passes.h"
 
 namespace passtest {
@@ -43,26 +44,18 @@ struct PassDraw {
   void Release();
 };
 
-// The GPU's own lattice hashes for the CPU model. The hashes round large intermediates, and
-// the GPU compiler may reorder them (fused multiply-adds, reassociated dot products), which
-// moves a hash by up to about 1e-2 and a noise value by as much; with the GPU's values at the
-// corners the model's remaining error is that of smooth interpolation only. Run the model once
-// with Recording() to collect the corners, Resolve() them on the GPU, then run it again with
-// Lookup(); a corner never recorded falls back to the CPU hash.
-class GpuHashes {
- public:
-  ref::NoiseHooks Recording();
-  bool Resolve();
-  ref::NoiseHooks Lookup() const;
-  size_t Count() const { return points_.size(); }
+// The model's noise hashes as GPU lattices (testsupport::GpuLattice): the hooks note every
+// corner until Evaluate() and answer the GPU's values after it. The CPU hash answers while
+// recording and for corners only the second run reaches, since the model's droplet and
+// threshold branches follow the hash values.
+struct GpuNoiseHooks {
+  testsupport::GpuLattice hash12;
+  testsupport::GpuLattice hash22;
+  testsupport::GpuLattice hash32;
 
- private:
-  using Key = std::pair<uint32_t, uint32_t>;
-  static Key KeyOf(ref::vec2 p);
-  std::map<Key, ref::vec2> points_;
-  std::map<Key, float> hash12_;
-  std::map<Key, ref::vec2> hash22_;
-  std::map<Key, ref::vec3> hash32_;
+  GpuNoiseHooks();
+  ref::NoiseHooks Hooks();
+  bool Evaluate();
 };
 
 }  // namespace passtest

@@ -151,7 +151,7 @@ std::vector<ref::vec4> EvalOnGpu(const std::string& body, const std::vector<ref:
 }
 
 ref::vec4 GpuLattice::operator()(ref::vec4 point) {
-  std::vector<uint32_t> key(4);
+  Key key;
   std::memcpy(key.data(), &point.x, sizeof(point));
   const auto found = index_.find(key);
   if (!evaluated_) {
@@ -159,21 +159,23 @@ ref::vec4 GpuLattice::operator()(ref::vec4 point) {
       index_.emplace(key, points_.size());
       points_.push_back(point);
     }
-    return ref::vec4(0.0f);
+    return fallback_ ? fallback_(point) : ref::vec4(0.0f);
   }
-  if (found == index_.end()) {
-    std::ostringstream where;
-    where << "(" << point.x << ", " << point.y << ", " << point.z << ", " << point.w << ")";
-    ADD_FAILURE() << "lattice point " << where.str() << " was not noted before Evaluate";
-    return ref::vec4(NAN);
-  }
-  return values_[found->second];
+  if (found != index_.end()) return values_[found->second];
+  if (fallback_) return fallback_(point);
+  std::ostringstream where;
+  where << "(" << point.x << ", " << point.y << ", " << point.z << ", " << point.w << ")";
+  ADD_FAILURE() << "lattice point " << where.str() << " was not noted before Evaluate";
+  return ref::vec4(NAN);
 }
 
-void GpuLattice::Evaluate() {
-  values_ = EvalOnGpu("return " + expression_ + ";", points_);
-  values_.resize(points_.size(), ref::vec4(NAN));
+bool GpuLattice::Evaluate() {
   evaluated_ = true;
+  if (points_.empty()) return true;
+  values_ = EvalOnGpu("return " + expression_ + ";", points_);
+  const bool ran = values_.size() == points_.size();
+  values_.resize(points_.size(), ref::vec4(NAN));
+  return ran;
 }
 
 }  // namespace testsupport

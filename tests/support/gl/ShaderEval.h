@@ -3,9 +3,12 @@
 // needs: float texture upload, RGBA32F read-back and a full-screen draw into a target.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl/RenderTarget.h"
@@ -60,25 +63,33 @@ std::vector<ref::vec4> EvalOnGpu(const std::string& body, const std::vector<ref:
 
 // Values of a GLSL expression at points chosen by running CPU code, typically the lattice hashes
 // of a noise. A GLSL compiler may evaluate a hash (fract of large products) slightly
-// differently from strict 32-bit arithmetic, and fract turns that into a jump of up to 1 when a
-// product lies next to a whole number; feeding the GPU's own corner values into the reference
-// interpolation keeps the check of everything downstream tight. Use:
+// differently from strict 32-bit arithmetic (fused multiply-adds, reassociated dot products),
+// and fract turns that into a jump of up to 1 when a product lies next to a whole number;
+// feeding the GPU's own corner values into the reference interpolation keeps the check of
+// everything downstream tight. Use:
 //   1. call the reference with a hash that forwards to this table: while recording, every call
-//      answers 0 and notes its point;
+//      notes its point and answers the fallback (0 without one);
 //   2. Evaluate() once (one GPU run over all noted points; the expression sees the point in
 //      `a`, e.g. "vec4(hash22(a.xy), 0.0, 0.0)");
-//   3. call the reference again: now the table answers the GPU's value for every noted point
-//      (an unnoted point fails the test and answers NaN).
+//   3. call the reference again: now the table answers the GPU's value for every noted point.
+// A point never noted fails the test and answers NaN, unless there is a fallback: models whose
+// branches follow the hash values (so the second run may reach corners the first did not) pass
+// the CPU hash, which then answers for those corners.
 class GpuLattice {
  public:
-  explicit GpuLattice(std::string expression) : expression_(std::move(expression)) {}
+  using Fallback = std::function<ref::vec4(ref::vec4)>;
+  explicit GpuLattice(std::string expression, Fallback fallback = nullptr)
+      : expression_(std::move(expression)), fallback_(std::move(fallback)) {}
   ref::vec4 operator()(ref::vec4 point);
-  void Evaluate();
+  // False (with a test failure) when the GPU run fails.
+  bool Evaluate();
   size_t size() const { return points_.size(); }
 
  private:
+  using Key = std::array<uint32_t, 4>;
   std::string expression_;
-  std::map<std::vector<uint32_t>, size_t> index_;
+  Fallback fallback_;
+  std::map<Key, size_t> index_;
   std::vector<ref::vec4> points_;
   std::vector<ref::vec4> values_;
   bool evaluated_ = false;

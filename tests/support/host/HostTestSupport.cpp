@@ -7,10 +7,6 @@
 
 namespace hosttest {
 
-void HostTest::SetUp() { ASSERT_TRUE(context_.Create(4, 1)) << "no OpenGL 4.1 core context: " << context_.Error(); }
-
-void HostTest::TearDown() { context_.Destroy(); }
-
 Probe::~Probe() { Unload(); }
 
 bool Probe::Load() {

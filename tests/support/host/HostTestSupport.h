@@ -7,20 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessContext.h"
 #include "HostGl.h"
 #include "PluginHost.h"
 #include "probe/ProbeFrame.h"
+#include "support/ContextTest.h"
 
 namespace hosttest {
 
-// A real 4.1 core context, current for the whole test. A test without one fails.
-class HostTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-  host::HeadlessContext context_;
-};
+// Host-level tests run on the shared context fixture.
+class HostTest : public testsupport::ContextTest {};
 
 // The probe plugin and its recorder.
 class Probe {
