@@ -180,8 +180,7 @@ constexpr int kPartCount = 18;
 
 class FigureBuilder {
  public:
-  FigureBuilder(const Pose& pose, int width, int height)
-      : pose_(pose), width_(width), height_(height), rootX_(pose.x * width) {}
+  FigureBuilder(const Pose& pose, int width, int height) : pose_(pose), height_(height), rootX_(pose.x * width) {}
 
   std::array<Part, kPartCount> Build() const {
     const Pose& p = pose_;
@@ -266,7 +265,6 @@ class FigureBuilder {
   }
 
   const Pose& pose_;
-  int width_;
   int height_;
   double rootX_;
 };
