@@ -6,15 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <memory>
-#include <vector>
 
-#include "Performer.h"
-#include "effect/Tidewrap.h"
+#include "effect/StyleTable.h"
 #include "ffgl/FfglAbi.h"
 #include "gl/GlFunctions.h"
-#include "gl/RenderTarget.h"
-#include "support/gl/GlTest.h"
+#include "pipeline/SteadyFrameFixture.h"
 
 namespace {
 
@@ -141,36 +137,20 @@ void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 
 namespace {
 
-using SteadyFrameGl = testsupport::GlTest;
+using SteadyFrameGl = pipelinetest::SteadyFrameTest;
 
 // Generous over what four passes need (a target, a program, textures, the uniforms, a draw
 // each), tight enough that per-frame lookups, state queries or re-made targets break it.
 constexpr long kMaxCallsPerFrame = 120;
 
 TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
-  constexpr int kW = 96, kH = 54;
-  std::vector<float> pixels;
-  ASSERT_TRUE(host::RenderPerformer(1.0, kW, kH, pixels));
-  fxgl::Texture input;
-  ASSERT_TRUE(fxgl::CreateTexture(input, kW, kH, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, pixels.data(), GL_RGBA,
-                                  GL_FLOAT, false));
-  fxgl::RenderTarget output;
-  ASSERT_TRUE(output.Create(kW, kH, GL_RGBA16F, GL_LINEAR, GL_CLAMP_TO_EDGE));
-
-  auto effect = std::make_unique<tide::Tidewrap>();
-  ASSERT_EQ(effect->InitGL(FFGLViewportStruct{0, 0, kW, kH}), FF_SUCCESS);
-  FFGLTextureStruct texture{kW, kH, kW, kH, input.name};
-  FFGLTextureStruct* list[1] = {&texture};
-  ProcessOpenGLStruct process{1, list, output.framebuffer};
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(effect->ProcessOpenGL(&process), FF_SUCCESS);
-
   WrapTable();
   constexpr int kFrames = 5;
   gCounting = true;
   for (int i = 0; i < kFrames; ++i) {
     // Parameters change between frames as hosts send them; every option stays valid.
-    effect->SetFloatParameter(0, static_cast<float>(i % 9));
-    EXPECT_EQ(effect->ProcessOpenGL(&process), FF_SUCCESS);
+    effect_->SetFloatParameter(0, static_cast<float>(i % tide::kStyleCount));
+    EXPECT_EQ(effect_->ProcessOpenGL(&process_), FF_SUCCESS);
   }
   gCounting = false;
   UnwrapTable();
@@ -188,10 +168,6 @@ TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
   EXPECT_LE(perFrame, kMaxCallsPerFrame) << tableCalls / kFrames << " through the table, " << gDirectCalls / kFrames
                                          << " direct";
   RecordProperty("gl_calls_per_frame", static_cast<int>(perFrame));
-
-  effect->DeInitGL();
-  output.Release();
-  glDeleteTextures(1, &input.name);
 }
 
 }  // namespace
