@@ -29,8 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 360;
 constexpr long long kDefaultFrames = 180;  // one loop of the performer at 30 frames a second
-// The plugin never advances more than this in one frame, whatever the fixed step asks.
-constexpr double kPluginMaxStep = 0.1;
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "qorfx render: %s\n", message.c_str());

@@ -22,7 +22,6 @@ constexpr int kGap = 2;
 constexpr int kMargin = 6;
 constexpr int kLabelScale = 2;
 constexpr float kSheetGrey = 0.12f;
-constexpr double kPluginMaxStep = 0.1;
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
