@@ -2,7 +2,8 @@
 //
 //   matte     input -> matte[matteIndex] (simulation size), then its mip chain
 //   wake      previous wake + both mattes -> other wake, then the two records swap
-//   field     wake -> field target (capped by a pixel budget)
+//   warp      the sheet's slow domain warps -> warp target (simulation size)
+//   field     wake + warps -> field target (capped by a pixel budget)
 //   composite input + field -> the host's framebuffer at the output size
 //
 // Targets are (re)made only when their size or format changes and uniform locations are
@@ -49,6 +50,7 @@ bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
 
 void Tidewrap::ReleaseResources() {
   passes_.Release();
+  warpTarget_.Release();
   fieldTarget_.Release();
   matte_[0].Release();
   matte_[1].Release();
@@ -74,8 +76,9 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   const EnsureResult matte1 = EnsureTarget(matte_[1], PassId::Matte, setup);
   const EnsureResult wake = EnsureTarget(currentWake_, PassId::Wake, setup);
   const EnsureResult nextWake = EnsureTarget(otherWake_, PassId::Wake, setup);
+  const EnsureResult warp = EnsureTarget(warpTarget_, PassId::Warp, setup);
   const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
-  for (EnsureResult r : {matte0, matte1, wake, nextWake, field})
+  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field})
     if (r == EnsureResult::Failed) return false;
   if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
     resetCounter_ = 0;
@@ -87,6 +90,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
 
   DrawMatte(frame, setup);
   DrawWake(frame, setup);
+  DrawWarp(setup);
   DrawField(setup);
   DrawComposite(frame, setup);
   return true;
@@ -151,6 +155,17 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
   ++resetCounter_;
 }
 
+void Tidewrap::DrawWarp(const FrameSetup& setup) {
+  WarpUniforms u;
+  u.aspect = setup.aspect;
+  u.time = effectTime_;
+  u.drift = LaceDrift();
+
+  fxgl::BindTarget(warpTarget_);
+  ApplyPassUniforms(passes_, u);
+  GetDrawContext().DrawFullscreen();
+}
+
 void Tidewrap::DrawField(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
   FieldUniforms u;
@@ -159,11 +174,12 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   u.time = effectTime_;
   u.holes = ParamValue(holes_);
   u.lace = ParamValue(lace_);
-  u.drift = 0.6f * ParamValue(flowUp_);
+  u.drift = LaceDrift();
   u.drops = ParamValue(droplets_);
 
   fxgl::BindTarget(fieldTarget_);
   draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }

@@ -40,8 +40,14 @@ struct WakeUniforms {
   float lod2 = 0.0f;
 };
 
+struct WarpUniforms {
+  float aspect = 1.0f;
+  float time = 0.0f;
+  float drift = -0.18f;
+};
 struct FieldUniforms {
   int wakeUnit = 0;
+  int warpUnit = 1;
   Float2 res{16.0f, 16.0f};
   float aspect = 1.0f;
   float time = 0.0f;

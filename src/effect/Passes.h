@@ -29,6 +29,7 @@ enum class SizeRule {
 #define TIDE_PASSES(X)                                               \
   X(Matte, "tide_matte", GL_R8, SizeRule::Simulation, MatteUniforms) \
   X(Wake, "tide_wake", GL_R16F, SizeRule::Simulation, WakeUniforms)  \
+  X(Warp, "tide_warp", GL_RGBA32F, SizeRule::Simulation, WarpUniforms) \
   X(Field, "tide_field", GL_RGBA16F, SizeRule::Field, FieldUniforms) \
   X(Composite, "tide_comp", 0, SizeRule::Output, CompositeUniforms)
 

@@ -4,6 +4,7 @@ in vec2 vUV;
 out vec4 fragColor;
 
 uniform sampler2D uW;
+uniform sampler2D uWarp;
 uniform vec2 uRes;
 uniform float uAspect;
 uniform float uTime;
@@ -12,15 +13,16 @@ uniform float uDrops;
 uniform float uLace;
 uniform float uDrift;
 
-// F of the sheet at wake level w. The lace only lowers F (a min with the body): once the body
-// is at or below -0.25 the pixel is dry, gets no droplet and no relief, so the lace is skipped.
-float waterF(float w, vec2 P) {
+// F of the sheet at wake level w, with the lace's warp at P. The lace only lowers F (a min with
+// the body): once the body is at or below -0.25 the pixel is dry, gets no droplet and no
+// relief, so the lace is skipped.
+float waterF(float w, vec2 P, vec2 laceWarp) {
   float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
   float body = w - (0.14 + 0.22 * uHoles) + n * (0.13 + 0.26 * uHoles);
   float F = body;
   if (uLace > 0.0 && body > -0.25) {
     vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift);
-    q += 1.3 * vec2(fbm(0.45 * q + 3.1, 2), fbm(0.45 * q + 7.7, 2));
+    q += 1.3 * laceWarp;
     float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
     // Small openings next to the body, wider tears where the wake thins out.
     float opening = (1.0 - smoothstep(0.05, 0.95, w)) * (0.45 + 0.55 * uHoles) + 0.32 * uHoles;
@@ -30,25 +32,13 @@ float waterF(float w, vec2 P) {
   return F;
 }
 
-float bumpAt(vec2 P) {
+// The relief at P, 0.30 sw + 0.12 (1 - |r|) of two warped fbms, and its slopes across a step of
+// 2h centred on P: (value, slope in x, slope in y). warp is the relief warp at P and gwx, gwy
+// its components' gradients in P, chained into each fbm's analytic gradient; the crease of
+// 1 - |r| is taken across the step from r's linear extrapolation to both ends, as a difference
+// over the step sees it.
+vec3 bumpd(vec2 P, float h, vec2 warp, vec2 gwx, vec2 gwy) {
   vec2 wq = 6.5 * P + vec2(-0.18 * uTime, 0.12 * uTime);
-  vec2 warp = vec2(fbm(0.45 * wq + 3.1, 2), fbm(0.45 * wq + 8.3, 2));
-  float sw = fbm(wq + 1.4 * warp, 2);
-  float rd = 1.0 - abs(fbm(15.0 * P + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2));
-  return 0.30 * sw + 0.12 * rd;
-}
-
-// bumpAt and its slopes across a step of 2h centred on P: (value, slope in x, slope in y). Each
-// fbm's gradient is chained through the warp; the crease of 1 - |r| is taken across the step
-// from r's linear extrapolation to both ends, as a difference over the step sees it.
-vec3 bumpd(vec2 P, float h) {
-  vec2 wq = 6.5 * P + vec2(-0.18 * uTime, 0.12 * uTime);
-  vec3 wx = fbmd(0.45 * wq + 3.1, 2);
-  vec3 wy = fbmd(0.45 * wq + 8.3, 2);
-  vec2 warp = vec2(wx.x, wy.x);
-  // Gradients of warp.x and warp.y in P: 0.45 * 6.5 from their argument.
-  vec2 gwx = 2.925 * wx.yz;
-  vec2 gwy = 2.925 * wy.yz;
   vec3 sw = fbmd(wq + 1.4 * warp, 2);
   vec3 r = fbmd(15.0 * P + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2);
   vec2 gsw = 6.5 * sw.yz + 1.4 * (sw.y * gwx + sw.z * gwy);
@@ -61,15 +51,25 @@ void main() {
   vec2 uv = vUV;
   vec2 P = vec2(uv.x * uAspect, uv.y);
   float W0 = texture(uW, uv).r;
-  float F = waterF(W0, P);
+  vec4 warps = texture(uWarp, uv);
+  // The relief warp's gradient from its change across the quad, taken before any branch. The
+  // warp varies over hundreds of pixels, so a one-pixel difference of its filtered value is
+  // within a few percent of the analytic gradient.
+  vec2 perPixel = vec2(uAspect / uRes.x, 1.0 / uRes.y);
+  vec2 gwx = vec2(dFdx(warps.z), dFdy(warps.z)) / perPixel;
+  vec2 gwy = vec2(dFdx(warps.w), dFdy(warps.w)) / perPixel;
+  float F = waterF(W0, P, warps.xy);
 
   if (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {
     // Cells of 26 pixels of a 1080-line picture keep the droplets' size at any field height.
+    // A droplet's centre stays within 0.35 of its cell's middle and its radius below 0.42, so
+    // only the 2x2 cells nearest g can cover it; a farther cell's cone is below -0.0138 here,
+    // where the sheet shows nothing.
     vec2 g = gl_FragCoord.xy / (uRes.y / 1080.0) / 26.0;
-    vec2 ic = floor(g);
-    for (int j = -1; j <= 1; ++j) {
-      for (int i = -1; i <= 1; ++i) {
-        vec2 c = ic + vec2(float(i), float(j));
+    vec2 c0 = floor(g - 0.5);
+    for (int j = 0; j <= 1; ++j) {
+      for (int i = 0; i <= 1; ++i) {
+        vec2 c = c0 + vec2(float(i), float(j));
         vec3 r = hash32(c + 17.0);
         if (r.x > 0.3 * uDrops) continue;
         vec2 cp = c + 0.5 + 0.35 * vec2(sin(uTime * (0.6 + r.y) + 6.0 * r.z), cos(uTime * (0.5 + r.z) + 6.0 * r.y));
@@ -99,7 +99,8 @@ void main() {
     float b0 = 0.0;
     for (int turn = 0; turn < turns; ++turn) {
       vec2 axes = turns == 1 ? vec2(1.0) : (turn == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0));
-      vec3 b = bumpd(P + e * axes, e);
+      vec2 d = e * axes;
+      vec3 b = bumpd(P + d, e, warps.zw + vec2(dot(gwx, d), dot(gwy, d)), gwx, gwy);
       slope += axes * b.yz;
       b0 += share * (b.x - e * dot(axes, b.yz));
     }
