@@ -41,10 +41,11 @@ constexpr UniformField kWarpFields[] = {
     FXGL_UNIFORM(WarpUniforms, drift, "uDrift"),
 };
 constexpr UniformField kFieldFields[] = {
-    FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),    FXGL_UNIFORM(FieldUniforms, warpUnit, "uWarp"),    FXGL_UNIFORM(FieldUniforms, res, "uRes"),
-    FXGL_UNIFORM(FieldUniforms, aspect, "uAspect"), FXGL_UNIFORM(FieldUniforms, time, "uTime"),
-    FXGL_UNIFORM(FieldUniforms, holes, "uHoles"),   FXGL_UNIFORM(FieldUniforms, drops, "uDrops"),
-    FXGL_UNIFORM(FieldUniforms, lace, "uLace"),     FXGL_UNIFORM(FieldUniforms, drift, "uDrift"),
+    FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),  FXGL_UNIFORM(FieldUniforms, warpUnit, "uWarp"),
+    FXGL_UNIFORM(FieldUniforms, res, "uRes"),     FXGL_UNIFORM(FieldUniforms, aspect, "uAspect"),
+    FXGL_UNIFORM(FieldUniforms, time, "uTime"),   FXGL_UNIFORM(FieldUniforms, holes, "uHoles"),
+    FXGL_UNIFORM(FieldUniforms, drops, "uDrops"), FXGL_UNIFORM(FieldUniforms, lace, "uLace"),
+    FXGL_UNIFORM(FieldUniforms, drift, "uDrift"),
 };
 
 constexpr UniformField kCompositeFields[] = {

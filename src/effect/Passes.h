@@ -26,11 +26,11 @@ enum class SizeRule {
 
 // id, GLSL file, target format (0: the host's framebuffer), size rule, uniform record. In the
 // order a frame draws them.
-#define TIDE_PASSES(X)                                               \
-  X(Matte, "tide_matte", GL_R8, SizeRule::Simulation, MatteUniforms) \
-  X(Wake, "tide_wake", GL_R16F, SizeRule::Simulation, WakeUniforms)  \
+#define TIDE_PASSES(X)                                                 \
+  X(Matte, "tide_matte", GL_R8, SizeRule::Simulation, MatteUniforms)   \
+  X(Wake, "tide_wake", GL_R16F, SizeRule::Simulation, WakeUniforms)    \
   X(Warp, "tide_warp", GL_RGBA32F, SizeRule::Simulation, WarpUniforms) \
-  X(Field, "tide_field", GL_RGBA16F, SizeRule::Field, FieldUniforms) \
+  X(Field, "tide_field", GL_RGBA16F, SizeRule::Field, FieldUniforms)   \
   X(Composite, "tide_comp", 0, SizeRule::Output, CompositeUniforms)
 
 #define TIDE_PASS_ENUMERATOR(id, file, format, size, Record) id,

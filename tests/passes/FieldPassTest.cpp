@@ -43,17 +43,34 @@ ref::FieldUniforms Defaults(int width, int height) {
   return u;
 }
 
+// The warp pass's picture at half the field's size on each side, as the effect draws it at the
+// simulation size, from the model.
+ref::Image Warps(const ref::FieldUniforms& f) {
+  const int width = std::max(1, static_cast<int>(f.res.x) / 2), height = std::max(1, static_cast<int>(f.res.y) / 2);
+  ref::WarpUniforms u;
+  u.aspect = f.aspect;
+  u.time = f.time;
+  u.drift = f.drift;
+  ref::Image warps(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) warps.at(x, y) = ref::warpPass(u, PixelUv(x, y, width, height));
+  return warps;
+}
+
 class FieldPassTest : public PassTest {
  protected:
   std::vector<vec4> DrawField(const ref::Image& wake, const ref::FieldUniforms& u) {
     PassDraw pass;
     BuildPass(pass, tide::PassId::Field);
-    fxgl::Texture texture;
-    EXPECT_TRUE(Upload(texture, wake));
-    pass.Bind(0, texture.name);
+    fxgl::Texture wakeTexture, warpTexture;
+    EXPECT_TRUE(Upload(wakeTexture, wake));
+    EXPECT_TRUE(Upload(warpTexture, Warps(u)));
+    pass.Bind(u.wakeUnit, wakeTexture.name);
+    pass.Bind(u.warpUnit, warpTexture.name);
     pass.Apply(u);
     const std::vector<vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
-    Release(texture);
+    Release(wakeTexture);
+    Release(warpTexture);
     pass.Release();
     return out;
   }
@@ -62,14 +79,16 @@ class FieldPassTest : public PassTest {
   void ExpectMatchesModel(const ref::Image& wake, const ref::FieldUniforms& u, const std::vector<vec4>& out) {
     const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
     ASSERT_EQ(out.size(), static_cast<size_t>(width * height));
+    const ref::Image warps = Warps(u);
+    const ref::FieldInputs in{wake, warps};
     GpuNoiseHooks hashes;
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) ref::fieldPass(wake, u, x, y, hashes.Hooks());
+      for (int x = 0; x < width; ++x) ref::fieldPass(in, u, x, y, hashes.Hooks());
     ASSERT_TRUE(hashes.Evaluate());
     int mismatches = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const vec4 want = ref::fieldPass(wake, u, x, y, hashes.Hooks());
+        const vec4 want = ref::fieldPass(in, u, x, y, hashes.Hooks());
         const vec4& got = out[y * width + x];
         for (int k = 0; k < 4; ++k)
           if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)

@@ -62,6 +62,7 @@ class FramePipelineTest : public testsupport::GlTest {
     };
     matte_ = program(tide::PassId::Matte);
     wake_ = program(tide::PassId::Wake);
+    warp_ = program(tide::PassId::Warp);
     field_ = program(tide::PassId::Field);
     composite_ = program(tide::PassId::Composite);
   }
@@ -96,13 +97,13 @@ class FramePipelineTest : public testsupport::GlTest {
   std::unique_ptr<tide::Tidewrap> effect_;
   fxgl::Texture input_;
   fxgl::RenderTarget output_;
-  GLuint matte_ = 0, wake_ = 0, field_ = 0, composite_ = 0;
+  GLuint matte_ = 0, wake_ = 0, warp_ = 0, field_ = 0, composite_ = 0;
 };
 
-TEST_F(FramePipelineTest, FirstFrameMakesFiveTargetsAndResetsForTwoFrames) {
+TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   Init(64, 36);
   Frame();
-  EXPECT_EQ(TargetsMade(), 5) << "two mattes, two wakes, one field";
+  EXPECT_EQ(TargetsMade(), 6) << "two mattes, two wakes, the warps, one field";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   Frame();
   EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
@@ -111,8 +112,12 @@ TEST_F(FramePipelineTest, FirstFrameMakesFiveTargetsAndResetsForTwoFrames) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
   // Each pass draws once, the composite into the host's framebuffer.
-  EXPECT_EQ(recorder_.Record().uses.size(), 4u);
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount);
   EXPECT_EQ(DrawnInto(composite_), output_.framebuffer);
+  // The warps are drawn for the moment and lace drift the field draws with.
+  const auto& record = recorder_.Record();
+  for (const char* name : {"uTime", "uDrift", "uAspect"})
+    EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(field_, name)[0]) << name;
 }
 
 TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {
@@ -130,7 +135,7 @@ TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {
   EXPECT_NE(DrawnInto(wake_), wakeA);
 }
 
-TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
+TEST_F(FramePipelineTest, QualitySwitchRemakesOnlySimulationTargetsAndResets) {
   // 500x20: "Low" limits the long side to 480, "Auto" keeps 500; the field is under every budget.
   Init(500, 20);
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
@@ -143,7 +148,7 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
 
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 0.0f), FF_SUCCESS);
   Frame();
-  EXPECT_EQ(TargetsMade(), 4) << "mattes and wakes only";
+  EXPECT_EQ(TargetsMade(), 5) << "mattes, wakes and the warps only";
   EXPECT_EQ(DrawnInto(field_), field) << "the field is kept";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 500.0f);
@@ -266,7 +271,7 @@ TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexC
   recorder_.Record().framebuffersGenerated.clear();
   Frame();
   const auto made = recorder_.Record().framebuffersGenerated;
-  ASSERT_EQ(made.size(), 5u) << "every target is made again";
+  ASSERT_EQ(made.size(), 6u) << "every target is made again";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   EXPECT_GT(Wake("uTime"), timeBefore) << "the effect time continues";
   // Three frames left the index at 1 (1, 0, 1); continuing, the next writes matte 0, the first

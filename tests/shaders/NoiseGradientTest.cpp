@@ -65,9 +65,9 @@ TEST(NoiseGradient, ReferenceGnoiseAndFbmGradientsAreTheirSlopes) {
   for (const vec4& p : NoisePoints()) ASSERT_EQ(ref::gnoised(p.xy()).x, ref::gnoise(p.xy())) << Describe(p);
 }
 
-// The relief's slopes across P +- h against that central difference of the plain bumpAt. Chained
-// through the warp, the slope is up to ~20 per unit of P and its finest component turns about
-// 60 radians per unit: with h = 5e-4 the difference's own truncation is (60 h)^2 / 6 of the
+// The relief's slopes across P +- h, with the warp's analytic gradients, against that central
+// difference of the plain bumpAt. Chained through the warp, the slope is up to ~20 per unit of P and its finest
+// component turns about 60 radians per unit: with h = 5e-4 the difference's own truncation is (60 h)^2 / 6 of the
 // slope, 3e-3, and the values' float error of ~1e-6 over 2h adds 1e-3. Where the crease of
 // 1 - |r| lies within the step, r extended linearly from P is off at the far end by
 // h^2 / 2 * |r''| (r'' up to ~60^2 * 2), a slope error up to 0.12 * h * 3600 = 0.2 on the crease
@@ -85,7 +85,7 @@ TEST(NoiseGradient, ReferenceReliefSlopesAreItsDifferences) {
     for (int j = 0; j < 24; ++j)
       for (int i = 0; i < 40; ++i) {
         const vec2 P(0.013f + i * 0.0441f, 0.011f + j * 0.0413f);
-        const vec3 d = ref::bumpd(u, P, h);
+        const vec3 d = ref::bumpd(u, P, h, ref::reliefWarp(u.time, P));
         ASSERT_EQ(d.x, ref::bumpAt(u, P)) << Describe(P);
         const vec2 xp = P + vec2(h, 0.0f), xm = P - vec2(h, 0.0f), yp = P + vec2(0.0f, h), ym = P - vec2(0.0f, h);
         got.push_back(d.y);

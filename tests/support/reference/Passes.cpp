@@ -129,18 +129,37 @@ float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv) {
   return clamp(w, 0.0f, 1.0f);
 }
 
+// ---- tide_warp -------------------------------------------------------------------------------
+
+vec4 warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks) {
+  const vec2 P(uv.x * u.aspect, uv.y);
+  const vec2 q(8.0f * P.x, 5.5f * P.y + u.time * u.drift);
+  const vec2 wq = 6.5f * P + vec2(-0.18f * u.time, 0.12f * u.time);
+  return vec4(Fbm(0.45f * q + 3.1f, 2, hooks), Fbm(0.45f * q + 7.7f, 2, hooks), Fbm(0.45f * wq + 3.1f, 2, hooks),
+              Fbm(0.45f * wq + 8.3f, 2, hooks));
+}
+
+ReliefWarp reliefWarp(float time, vec2 P, const NoiseHooks& hooks) {
+  // warp = (fbm(0.45 wq + 3.1), fbm(0.45 wq + 8.3)) with wq = 6.5 P + c: each gradient is
+  // 0.45 * 6.5 times its fbm's.
+  const vec2 wq = 6.5f * P + vec2(-0.18f * time, 0.12f * time);
+  const vec3 wx = Fbmd(0.45f * wq + 3.1f, 2, hooks), wy = Fbmd(0.45f * wq + 8.3f, 2, hooks);
+  const float j = 0.45f * 6.5f;
+  return ReliefWarp{vec2(wx.x, wy.x), j * vec2(wx.y, wx.z), j * vec2(wy.y, wy.z)};
+}
+
 // ---- tide_field ------------------------------------------------------------------------------
 
-float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks) {
-  const float w = wake.sample(uv).x;
+float waterF(const FieldInputs& in, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks) {
+  const float w = in.wake.sample(uv).x;
   const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
                   0.5f * Fbm(13.0f * P + vec2(0.2f * u.time, 0.0f), 2, hooks);
   const float body = w - (0.14f + 0.22f * u.holes) + n * (0.13f + 0.26f * u.holes);
   // The lace can only lower F; a body at or below -0.25 is dry whatever it adds.
   if (u.lace <= 0.0f || body <= -0.25f) return body;
 
-  const vec2 q0(8.0f * P.x, 5.5f * P.y + u.time * u.drift);
-  const vec2 q = q0 + 1.3f * vec2(Fbm(0.45f * q0 + 3.1f, 2, hooks), Fbm(0.45f * q0 + 7.7f, 2, hooks));
+  const vec4 warps = in.warps.sample(uv);
+  const vec2 q = vec2(8.0f * P.x, 5.5f * P.y + u.time * u.drift) + 1.3f * vec2(warps.x, warps.y);
   const float cell = Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
   const float opening = (1.0f - smoothstep(0.05f, 0.95f, w)) * (0.45f + 0.55f * u.holes) + 0.32f * u.holes;
   const float net = 0.35f * (cell + 0.55f - 0.75f * opening);
@@ -155,20 +174,15 @@ float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks) {
   return 0.30f * sw + 0.12f * rd;
 }
 
-vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const NoiseHooks& hooks) {
-  // bumpAt(P) = 0.30 sw(A(P)) + 0.12 (1 - |r(R(P))|) with
-  //   wq = 6.5 P + c, warp = (fbm(0.45 wq + 3.1), fbm(0.45 wq + 8.3)),
-  //   A = wq + 1.4 warp, R = 15 P + 2.2 warp + c'.
-  // The chain rule through the Jacobians dA/dP = 6.5 I + 1.4 J and dR/dP = 15 I + 2.2 J, where
-  // J = d warp / dP has the rows 0.45 * 6.5 * grad fbm. 1 - |r| is differenced across P +- h
-  // along each axis, with r extended linearly from P.
+vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const ReliefWarp& warp, const NoiseHooks& hooks) {
+  // bumpAt(P) = 0.30 sw(A(P)) + 0.12 (1 - |r(R(P))|) with A = wq + 1.4 warp and
+  // R = 15 P + 2.2 warp + c'. The chain rule through the Jacobians dA/dP = 6.5 I + 1.4 J and
+  // dR/dP = 15 I + 2.2 J, J = d warp / dP. 1 - |r| is differenced across P +- h along each axis,
+  // with r extended linearly from P.
   const vec2 wq = 6.5f * P + vec2(-0.18f * u.time, 0.12f * u.time);
-  const vec3 wx = Fbmd(0.45f * wq + 3.1f, 2, hooks), wy = Fbmd(0.45f * wq + 8.3f, 2, hooks);
-  const vec2 warp(wx.x, wy.x);
-  const float j = 0.45f * 6.5f;
-  const float J[2][2] = {{j * wx.y, j * wx.z}, {j * wy.y, j * wy.z}};
-  const vec3 sw = Fbmd(wq + 1.4f * warp, 2, hooks);
-  const vec3 r = Fbmd(15.0f * P + 2.2f * warp + vec2(0.3f * u.time, -0.25f * u.time), 2, hooks);
+  const float J[2][2] = {{warp.gx.x, warp.gx.y}, {warp.gy.x, warp.gy.y}};
+  const vec3 sw = Fbmd(wq + 1.4f * warp.value, 2, hooks);
+  const vec3 r = Fbmd(15.0f * P + 2.2f * warp.value + vec2(0.3f * u.time, -0.25f * u.time), 2, hooks);
   float slope[2];
   for (int c = 0; c < 2; ++c) {  // along P_c
     const float dA0 = (c == 0 ? 6.5f : 0.0f) + 1.4f * J[0][c], dA1 = (c == 1 ? 6.5f : 0.0f) + 1.4f * J[1][c];
@@ -181,20 +195,21 @@ vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const NoiseHooks& hooks) {
   return vec3(0.30f * sw.x + 0.12f * (1.0f - abs(r.x)), slope[0], slope[1]);
 }
 
-float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
+float fieldFill(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
   const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
   const vec2 uv = PixelUv(px, py, width, height);
   const vec2 P(uv.x * u.aspect, uv.y);
-  float F = waterF(wake, u, uv, P, hooks);
+  float F = waterF(in, u, uv, P, hooks);
 
-  const float W0 = wake.sample(uv).x;
+  const float W0 = in.wake.sample(uv).x;
   if (u.drops > 0.0f && W0 > 0.03f && F > -0.25f && F < 0.02f) {
     const vec2 fragCoord(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
     const vec2 g = fragCoord / (u.res.y / 1080.0f) / 26.0f;
-    const vec2 ic = floor(g);
-    for (int j = -1; j <= 1; ++j) {
-      for (int i = -1; i <= 1; ++i) {
-        const vec2 c = ic + vec2(static_cast<float>(i), static_cast<float>(j));
+    // The 2x2 cells whose middles are nearest g.
+    const vec2 c0 = floor(g - 0.5f);
+    for (int j = 0; j <= 1; ++j) {
+      for (int i = 0; i <= 1; ++i) {
+        const vec2 c = c0 + vec2(static_cast<float>(i), static_cast<float>(j));
         const vec3 r = Hash32(c + 17.0f, hooks);
         if (r.x > 0.3f * u.drops) continue;
         const vec2 cp =
@@ -209,15 +224,24 @@ float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const
   return F;
 }
 
-vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks,
+vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks,
                Derivatives derivatives) {
   const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
   const vec2 uv = PixelUv(px, py, width, height);
   const vec2 P(uv.x * u.aspect, uv.y);
-  const float F = fieldFill(wake, u, px, py, hooks);
+  const float F = fieldFill(in, u, px, py, hooks);
   const vec2 dh = QuadDerivatives(px, py, derivatives, [&](int x, int y) {
-    return smoothstep(0.0f, 0.22f, x == px && y == py ? F : fieldFill(wake, u, x, y, hooks));
+    return smoothstep(0.0f, 0.22f, x == px && y == py ? F : fieldFill(in, u, x, y, hooks));
   });
+  // The relief warp's gradients from its filtered values' change across the quad.
+  const vec4 warps = in.warps.sample(uv);
+  const vec2 perPixel(u.aspect / u.res.x, 1.0f / u.res.y);
+  auto warpAt = [&](int x, int y) { return in.warps.sample(PixelUv(x, y, width, height)); };
+  const vec2 dwx = QuadDerivatives(px, py, derivatives, [&](int x, int y) { return warpAt(x, y).z; });
+  const vec2 dwy = QuadDerivatives(px, py, derivatives, [&](int x, int y) { return warpAt(x, y).w; });
+  const vec2 gwx(dwx.x / perPixel.x, dwx.y / perPixel.y), gwy(dwy.x / perPixel.x, dwy.y / perPixel.y);
+  // The warp at P + d, to first order.
+  auto warpNear = [&](vec2 d) { return ReliefWarp{vec2(warps.z + dot(gwx, d), warps.w + dot(gwy, d)), gwx, gwy}; };
 
   vec3 N(0.0f, 0.0f, 1.0f);
   float und = 0.5f;
@@ -231,11 +255,13 @@ vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const 
     vec2 bg(0.0f);
     const float e = 0.75f / u.res.y;
     if (u.res.y >= 1000.0f) {
-      const vec3 b = bumpd(u, P + vec2(e, e), e, hooks);
+      const vec2 d(e, e);
+      const vec3 b = bumpd(u, P + d, e, warpNear(d), hooks);
       bg = vec2(b.y, b.z);
       b0 = b.x - e * (b.y + b.z);
     } else {
-      const vec3 bx = bumpd(u, P + vec2(e, 0.0f), e, hooks), by = bumpd(u, P + vec2(0.0f, e), e, hooks);
+      const vec2 dx(e, 0.0f), dy(0.0f, e);
+      const vec3 bx = bumpd(u, P + dx, e, warpNear(dx), hooks), by = bumpd(u, P + dy, e, warpNear(dy), hooks);
       bg = vec2(bx.y, by.z);
       b0 = 0.5f * ((bx.x - e * bx.y) + (by.x - e * by.z));
     }

@@ -73,18 +73,40 @@ struct WakeInputs {
 
 float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv);
 
+// ---- tide_warp -------------------------------------------------------------------------------
+
+using WarpUniforms = tide::WarpUniforms;  // the pass's own uniform record
+
+// The texel at uv: (lace warp, relief warp).
+vec4 warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks = {});
+
+// The relief warp at P with the gradients of its two components in P.
+struct ReliefWarp {
+  vec2 value;
+  vec2 gx, gy;
+};
+ReliefWarp reliefWarp(float time, vec2 P, const NoiseHooks& hooks = {});
+
 // ---- tide_field ------------------------------------------------------------------------------
 
 using FieldUniforms = tide::FieldUniforms;  // the pass's own uniform record
 
-float waterF(const Image& wake, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks = {});
+// The two textures the field reads: the wake and the warp pass's output.
+struct FieldInputs {
+  const Image& wake;
+  const Image& warps;
+};
+
+float waterF(const FieldInputs& in, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks = {});
+// The relief at P, its warp evaluated there.
 float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks = {});
-// bumpAt at P and its slopes across P +- h along each axis: (value, slope x, slope y).
-vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const NoiseHooks& hooks = {});
+// The relief at P and its slopes across P +- h along each axis, (value, slope x, slope y), from
+// the warp and its gradients at P.
+vec3 bumpd(const FieldUniforms& u, vec2 P, float h, const ReliefWarp& warp, const NoiseHooks& hooks = {});
 // F of the field pixel (px, py) after the droplets: the value whose derivatives the pass takes.
-float fieldFill(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {});
+float fieldFill(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {});
 // The written texel (F, N.x, N.y, fold phase) of the field pixel (px, py).
-vec4 fieldPass(const Image& wake, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {},
+vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {},
                Derivatives derivatives = Derivatives::Fine);
 
 // ---- tide_comp -------------------------------------------------------------------------------
