@@ -1,5 +1,6 @@
 #include "gl/ShaderProgram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -55,7 +56,10 @@ bool ShaderProgram::Build(const char* fragmentSource, const char* name, const ch
   Release();
   buildLog.clear();
   const char* shownName = name != nullptr ? name : "?";
-  if (uniformCount > kMaxUniforms) {
+  std::size_t recordEnd = 0;
+  for (std::size_t i = 0; i < uniformCount && i < kMaxUniforms; ++i)
+    recordEnd = std::max(recordEnd, uniformFields[i].offset + uniformFields[i].size);
+  if (uniformCount > kMaxUniforms || recordEnd > kMaxRecordBytes) {
     buildLog = "too many uniforms";
     Report("shader %s failed: %s", shownName, buildLog.c_str());
     return false;
@@ -108,7 +112,10 @@ void ShaderProgram::ApplyUniforms(const void* record) const {
   for (std::size_t i = 0; i < fieldCount; ++i) {
     const GLint at = locations[i];
     if (at < 0) continue;
-    const void* value = base + fields[i].offset;
+    const std::size_t offset = fields[i].offset, size = fields[i].size;
+    if (hasApplied && std::memcmp(applied + offset, base + offset, size) == 0) continue;
+    std::memcpy(applied + offset, base + offset, size);
+    const void* value = base + offset;
     switch (fields[i].type) {
       case UniformType::Int: gl.glUniform1i(at, *static_cast<const int*>(value)); break;
       case UniformType::Float: gl.glUniform1f(at, *static_cast<const float*>(value)); break;
@@ -124,6 +131,7 @@ void ShaderProgram::ApplyUniforms(const void* record) const {
       }
     }
   }
+  hasApplied = true;
 }
 
 GLint ShaderProgram::UniformLocation(const char* name) const {
@@ -135,6 +143,7 @@ void ShaderProgram::Release() {
   program = 0;
   fields = nullptr;
   fieldCount = 0;
+  hasApplied = false;
 }
 
 }  // namespace fxgl

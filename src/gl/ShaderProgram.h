@@ -29,22 +29,28 @@ GLuint CompileShader(GLenum type, const char* source, std::string& log);
 
 struct ShaderProgram {
   static constexpr std::size_t kMaxUniforms = 32;
+  static constexpr std::size_t kMaxRecordBytes = 256;
 
   GLuint program = 0;
   std::string buildLog;
   const UniformField* fields = nullptr;
   std::size_t fieldCount = 0;
   GLint locations[kMaxUniforms] = {};
+  // The record last set on the program: uniforms are the program's own state, so a field that
+  // has not changed since is not sent again.
+  mutable unsigned char applied[kMaxRecordBytes] = {};
+  mutable bool hasApplied = false;
 
   // Deletes any previous program first; a failed build leaves no program. The sources are used
   // as given (expand includes first). `name` is used only in messages (may be null); a null
   // `vertexSource` means FullscreenVertexSource. The program's uniform layout is `fields`
-  // (at most kMaxUniforms); a field the compiler dropped gets location -1 and is skipped.
+  // (at most kMaxUniforms, within kMaxRecordBytes); a field the compiler dropped gets location
+  // -1 and is skipped.
   bool Build(const char* fragmentSource, const char* name, const char* vertexSource = nullptr,
              const UniformField* uniformFields = nullptr, std::size_t uniformCount = 0);
   void Use() const;
-  // Sets every field of the layout from `record` (whose type the layout describes) on this
-  // program, which must be current.
+  // Sets the fields of the layout from `record` (whose type the layout describes) on this
+  // program, which must be current: all of them the first time, then those that changed.
   void ApplyUniforms(const void* record) const;
   GLint UniformLocation(const char* name) const;  // asks GL each time; -1 without a program
   void Release();

@@ -153,6 +153,48 @@ TEST_F(ShaderProgramTest, BuildsWithTheFullscreenStageAndResolvesTheLayoutOnce) 
   EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
+// Only fields that changed are sent again; a rebuilt program, whose uniforms start at zero,
+// gets every field again even when the record did not change.
+TEST_F(ShaderProgramTest, AppliesChangedFieldsOnlyAndEverythingAfterARebuild) {
+  const auto getUniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(host::HeadlessContext::Lookup("glGetUniformfv"));
+  ASSERT_NE(getUniform, nullptr);
+  const auto gain = [&](const fxgl::ShaderProgram& p) {
+    GLfloat v = -1.0f;
+    getUniform(p.program, p.locations[0], &v);
+    return v;
+  };
+  const auto offsetY = [&](const fxgl::ShaderProgram& p) {
+    GLfloat v[2] = {-1.0f, -1.0f};
+    getUniform(p.program, p.locations[1], v);
+    return v[1];
+  };
+  fxgl::ShaderProgram program;
+  ASSERT_TRUE(program.Build(kGoodFragment, "good", nullptr, kGoodFields, std::size(kGoodFields))) << program.buildLog;
+  GoodUniforms values;
+  values.gain = 0.5f;
+  values.offset = fxgl::Float2{1.0f, 2.0f};
+  program.Use();
+  program.ApplyUniforms(&values);
+  ASSERT_EQ(gain(program), 0.5f);
+
+  // Set behind the record's back: an unchanged field is not sent, a changed one is.
+  glUniform1f(program.locations[0], 9.0f);
+  values.offset.y = 3.0f;
+  program.ApplyUniforms(&values);
+  EXPECT_EQ(gain(program), 9.0f) << "unchanged: not sent again";
+  EXPECT_EQ(offsetY(program), 3.0f) << "changed: sent";
+
+  glUseProgram(0);
+  ASSERT_TRUE(program.Build(kGoodFragment, "good", nullptr, kGoodFields, std::size(kGoodFields))) << program.buildLog;
+  program.Use();
+  program.ApplyUniforms(&values);
+  EXPECT_EQ(gain(program), 0.5f) << "a new program gets every field";
+  EXPECT_EQ(offsetY(program), 3.0f);
+  glUseProgram(0);
+  program.Release();
+  EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+}
+
 TEST_F(ShaderProgramTest, ALayoutLargerThanTheProgramHoldsFailsTheBuild) {
   std::vector<fxgl::UniformField> many(fxgl::ShaderProgram::kMaxUniforms + 1, kGoodFields[0]);
   fxgl::ShaderProgram program;

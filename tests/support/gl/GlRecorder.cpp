@@ -104,7 +104,6 @@ void GlRecorder::Uninstall() { gl = gReal; }
 GlRecord& GlRecorder::Record() const { return gRecord; }
 
 void GlRecorder::ClearFrame() {
-  gRecord.uniforms.clear();
   gRecord.uses.clear();
   gRecord.framebuffersGenerated.clear();
   gRecord.framebuffersDeleted = 0;

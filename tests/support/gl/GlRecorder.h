@@ -33,7 +33,8 @@ class GlRecorder {
   void Install();
   void Uninstall();
   GlRecord& Record() const;
-  // Forgets uniforms, uses and framebuffer counts (not the programs), e.g. between frames.
+  // Forgets uses and framebuffer counts between frames; uniforms keep their last values, as
+  // programs do.
   void ClearFrame();
 };
 
