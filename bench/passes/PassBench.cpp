@@ -6,6 +6,7 @@
 // dynamic linker binds the plugin's calls to, and brackets each of the plugin's draws with a
 // GL_TIME_ELAPSED query. Every pass draws one full-screen triangle, so the draws are the passes
 // in pipeline order; the span between the matte draw and the wake draw is the matte's mip chain.
+// Builds from before the warp pass draw one pass fewer: each instance's draws are counted.
 // Whole-frame and CPU figures come from other frames, with no query inside the plugin's call.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,13 +94,18 @@ namespace {
 // ---- measurement -------------------------------------------------------------------------------
 
 const char* const kQualityNames[3] = {"Auto", "Low", "High"};
-const char* const kPassNames[4] = {"matte", "wake", "field", "composite"};
-constexpr int kPasses = 4;
+constexpr int kPasses = 5;
+const char* const kPassNames[kPasses] = {"matte", "wake", "warp", "field", "composite"};
+constexpr int kWarp = 2, kField = 3;
+
+// The pass a build's draw stands for: a build drawing one pass fewer has no warp.
+int PassOfDraw(int draws, int draw) { return draws == kPasses || draw < kWarp ? draw : draw + 1; }
 
 struct Size {
   int width, height;
 };
 
+// A pass the build does not draw keeps no samples.
 struct Samples {
   std::vector<double> pass[kPasses];     // ms
   std::vector<double> passCpu[kPasses];  // ms of process CPU
@@ -110,8 +115,9 @@ struct Samples {
   std::vector<double> cpuThread;         // us of this thread's CPU inside ProcessOpenGL
 };
 
+// NaN for no samples: the pass does not exist in that build.
 double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
+  if (v.empty()) return std::nan("");
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
@@ -137,6 +143,7 @@ struct Instance {
   host::EffectSession session;
   host::HostTexture poses[2];
   int frame = 0;
+  int draws = 0;  // found in the first timed frame
   DrawTiming timing;
   GLuint frameQuery = 0;
   Samples samples;
@@ -166,16 +173,24 @@ struct Instance {
     CloseGap(timing);
     timing.active = false;
     gTiming = nullptr;
-    if (!ok || timing.segments != 2 * kPasses) {
-      std::fprintf(stderr, "%s: %d timed segments, expected %d\n", label.c_str(), timing.segments, 2 * kPasses);
+    if (!ok) return false;
+    const int found = timing.segments / 2;
+    if (found != kPasses && found != kPasses - 1) {
+      std::fprintf(stderr, "%s: %d timed segments, expected %d or %d\n", label.c_str(), timing.segments,
+                   2 * (kPasses - 1), 2 * kPasses);
       return false;
     }
-    std::array<double, 2 * kPasses> ms{};
-    for (int s = 0; s < 2 * kPasses; ++s) ms[s] = QueryMs(timing.queries[s]);
-    samples.pass[0].push_back(ms[0] + ms[1]);  // matte draw and its mip chain
-    for (int p = 1; p < kPasses; ++p) samples.pass[p].push_back(ms[2 * p] + ms[2 * p + 1]);
-    // Each pass from the start of its draw to the start of the next (the matte's mip chain in it).
-    for (int p = 0; p < kPasses; ++p) samples.passCpu[p].push_back(timing.cpuMs[2 * p + 2] - timing.cpuMs[2 * p]);
+    if (draws != 0 && found != draws) {
+      std::fprintf(stderr, "%s: %d draws in a frame, %d in an earlier one\n", label.c_str(), found, draws);
+      return false;
+    }
+    draws = found;
+    // Each pass is its draw and the gap up to the next draw (the matte's mip chain is in its gap).
+    for (int d = 0; d < draws; ++d) {
+      const int p = PassOfDraw(draws, d);
+      samples.pass[p].push_back(QueryMs(timing.queries[2 * d]) + QueryMs(timing.queries[2 * d + 1]));
+      samples.passCpu[p].push_back(timing.cpuMs[2 * d + 2] - timing.cpuMs[2 * d]);
+    }
 
     glFinish();
     const double frameCpu0 = ProcessCpuMs();
@@ -207,8 +222,11 @@ struct Instance {
 };
 
 // A full-screen pass copying the input picture into the host framebuffer: the unit of cost.
+// llvmpipe's GL_TIME_ELAPSED comes out far too short, and erratic, for a draw this light, so the
+// copy is timed by the clock between a glFinish before its draw and one after it; for the
+// plugin's heavier draws, bracketed the same way in the hook, the query and that clock agree.
 struct PassThrough {
-  GLuint program = 0, vao = 0, query = 0;
+  GLuint program = 0, vao = 0;
   std::vector<double> ms;
 
   bool Build() {
@@ -235,11 +253,23 @@ struct PassThrough {
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     glGenVertexArrays(1, &vao);
-    glGenQueries(1, &query);
     return linked == GL_TRUE;
   }
 
+  // The first copy, untimed: it is the draw that compiles the shaders for the rasteriser.
+  void WarmUp(const host::EffectSession& session, const host::HostTexture& input) { Draw(session, input); }
+
   void Measure(const host::EffectSession& session, const host::HostTexture& input) {
+    ms.push_back(Draw(session, input));
+  }
+
+  void Release() {
+    glDeleteProgram(program);
+    glDeleteVertexArrays(1, &vao);
+  }
+
+  // ms from the draw call to the end of its rasterisation, which llvmpipe defers.
+  double Draw(const host::EffectSession& session, const host::HostTexture& input) {
     const host::HostFramebuffer& out = session.Output();
     glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
     glViewport(0, 0, static_cast<GLsizei>(out.width), static_cast<GLsizei>(out.height));
@@ -249,21 +279,18 @@ struct PassThrough {
     glBindTexture(GL_TEXTURE_2D, input.name);
     glUniform1i(glGetUniformLocation(program, "uIn"), 0);
     glBindVertexArray(vao);
-    glBeginQuery(GL_TIME_ELAPSED, query);
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEndQuery(GL_TIME_ELAPSED);
+    glFinish();
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     glBindVertexArray(0);
     glUseProgram(0);
-    ms.push_back(QueryMs(query));
-  }
-
-  void Release() {
-    glDeleteProgram(program);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteQueries(1, &query);
+    return elapsed;
   }
 };
 
+// A pass the build does not draw is NaN.
 struct Result {
   Size size;
   int quality;
@@ -272,6 +299,12 @@ struct Result {
   double passCpu[kPasses], frameCpu;
   double passThrough;
 };
+
+// The warp only feeds the field: together they are the water field, a build without the warp
+// spending nothing on it.
+double WaterField(const double (&pass)[kPasses]) {
+  return (std::isnan(pass[kWarp]) ? 0.0 : pass[kWarp]) + pass[kField];
+}
 
 std::string Renderer() {
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -288,9 +321,16 @@ std::string CpuModel() {
 }
 
 std::string Fmt(const char* format, double v) {
+  if (std::isnan(v)) return "—";
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
+}
+
+// Milliseconds and their ratio to the pass-through.
+std::string MsAndRatio(double ms, double passThrough) {
+  if (std::isnan(ms)) return "—";
+  return Fmt("%.1f", ms) + " (" + Fmt("%.1f", ms / passThrough) + "×pt)";
 }
 
 // gnuplot is run without a shell, in the output folder, on the script written there.
@@ -393,6 +433,7 @@ int main(int argc, char** argv) {
     PassThrough copy;
     instances.back()->session.MakeCurrent();
     if (!copy.Build()) return 1;
+    copy.WarmUp(instances.back()->session, instances.back()->poses[0]);
     for (int r = 0; r < rounds; ++r) {
       // Interleaved: before and after of each quality one after the other, order alternating.
       for (int q = 0; q < 3; ++q)
@@ -449,48 +490,63 @@ int main(int argc, char** argv) {
      << "- Pass times: a GL_TIME_ELAPSED query around each of the plugin's draws (the bench's own glDrawArrays, which "
         "the plugin's calls bind to); the matte includes its mip chain. Frame: one query around the whole "
         "ProcessOpenGL call in a frame with no other query. Pass-through: one full-screen draw copying the input "
-        "into the host framebuffer at the output size; `×pt` is a cost divided by it.\n"
+        "into the host framebuffer at the output size, timed by the clock between glFinish calls on either side "
+        "(llvmpipe's query is far too short for so light a draw); `×pt` is a cost divided by it.\n"
      << "- CPU: inside one ProcessOpenGL call, without glFinish; *thread* is the calling thread's CPU time, *wall* "
         "includes llvmpipe waiting for its own earlier passes when a pass samples a texture the previous one drew.\n\n"
      << "These figures come from Mesa's llvmpipe, a CPU rasteriser: they carry over to a GPU only as proportions "
         "(between passes, sizes and builds), not as times.\n\n";
 
+  // Pass columns in pipeline order, the water field (warp + field) after the field.
+  std::string passHeader;
+  for (int p = 0; p < kPasses; ++p) {
+    passHeader += std::string("| ") + kPassNames[p] + " ";
+    if (p == kField) passHeader += "| water field (warp + field) ";
+  }
+  passHeader += "|";
   md << "## GPU time per pass, ms (and as a ratio to the pass-through)\n\n"
-     << "| output | Quality | build | matte | wake | field | composite | frame | pass-through |\n"
-     << "|---|---|---|---|---|---|---|---|---|\n";
+     << "| output | Quality | build " << passHeader << " frame | pass-through |\n"
+     << "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const Size s : sizes)
     for (int q = 0; q < 3; ++q)
       for (int a = 0; a < 2; ++a) {
         const Result& r = find(s, q, a != 0);
         md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << (a ? "after" : "before");
-        for (int p = 0; p < kPasses; ++p)
-          md << " | " << Fmt("%.1f", r.pass[p]) << " (" << Fmt("%.1f", r.pass[p] / r.passThrough) << "×pt)";
-        md << " | " << Fmt("%.1f", r.frame) << " (" << Fmt("%.1f", r.frame / r.passThrough) << "×pt) | "
-           << Fmt("%.2f", r.passThrough) << " |\n";
+        for (int p = 0; p < kPasses; ++p) {
+          md << " | " << MsAndRatio(r.pass[p], r.passThrough);
+          if (p == kField) md << " | " << MsAndRatio(WaterField(r.pass), r.passThrough);
+        }
+        md << " | " << MsAndRatio(r.frame, r.passThrough) << " | " << Fmt("%.2f", r.passThrough) << " |\n";
       }
 
   md << "\n## Rasteriser CPU time per pass, ms (process CPU with the GL finished at each end)\n\n"
-     << "| output | Quality | build | matte | wake | field | composite | frame |\n"
-     << "|---|---|---|---|---|---|---|---|\n";
+     << "| output | Quality | build " << passHeader << " frame |\n"
+     << "|---|---|---|---|---|---|---|---|---|---|\n";
   for (const Size s : sizes)
     for (int q = 0; q < 3; ++q)
       for (int a = 0; a < 2; ++a) {
         const Result& r = find(s, q, a != 0);
         md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << (a ? "after" : "before");
-        for (int p = 0; p < kPasses; ++p) md << " | " << Fmt("%.1f", r.passCpu[p]);
+        for (int p = 0; p < kPasses; ++p) {
+          md << " | " << Fmt("%.1f", r.passCpu[p]);
+          if (p == kField) md << " | " << Fmt("%.1f", WaterField(r.passCpu));
+        }
         md << " | " << Fmt("%.1f", r.frameCpu) << " |\n";
       }
 
   md << "\n## After against before (same run)\n\n"
-     << "| output | Quality | field speed-up (GPU time) | field speed-up (CPU time) | frame after / before (GPU time) "
-        "| frame after / before (CPU time) |\n|---|---|---|---|---|---|\n";
+     << "The water field is the warp and the field together (the warp pass only feeds the field); a build "
+        "without a warp pass counts its field alone.\n\n"
+     << "| output | Quality | water field speed-up (GPU time) | water field speed-up (CPU time) "
+        "| frame after / before (GPU time) | frame after / before (CPU time) |\n|---|---|---|---|---|---|\n";
   for (const Size s : sizes)
     for (int q = 0; q < 3; ++q) {
       const Result& b = find(s, q, false);
       const Result& a = find(s, q, true);
       md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | "
-         << Fmt("%.2f", b.pass[2] / a.pass[2]) << "× | " << Fmt("%.2f", b.passCpu[2] / a.passCpu[2]) << "× | "
-         << Fmt("%.2f", a.frame / b.frame) << " | " << Fmt("%.2f", a.frameCpu / b.frameCpu) << " |\n";
+         << Fmt("%.2f", WaterField(b.pass) / WaterField(a.pass)) << "× | "
+         << Fmt("%.2f", WaterField(b.passCpu) / WaterField(a.passCpu)) << "× | " << Fmt("%.2f", a.frame / b.frame)
+         << " | " << Fmt("%.2f", a.frameCpu / b.frameCpu) << " |\n";
     }
   if (sizes.size() == 3) {
     const Result& a4 = find(sizes[2], 0, true);
@@ -519,21 +575,28 @@ int main(int argc, char** argv) {
   std::ofstream(out + "/BENCHMARKS.md") << md.str();
   {
     std::ofstream dat(out + "/pass-cost.dat");
-    dat << "# quality build pixels matte wake field composite frame passthrough (ms)\n";
+    dat << "# quality build pixels matte wake warp field composite frame passthrough (ms; NaN: no such pass)\n";
     for (int q = 0; q < 3; ++q)
       for (int a = 0; a < 2; ++a) {
         dat << "# " << kQualityNames[q] << " " << (a ? "after" : "before") << "\n";
         for (const Size s : sizes) {
           const Result& r = find(s, q, a != 0);
           dat << q << " " << a << " " << static_cast<double>(s.width) * s.height;
-          for (int p = 0; p < kPasses; ++p) dat << " " << r.pass[p];
+          for (int p = 0; p < kPasses; ++p)
+            if (std::isnan(r.pass[p]))
+              dat << " NaN";
+            else
+              dat << " " << r.pass[p];
           dat << " " << r.frame << " " << r.passThrough << "\n";
         }
         dat << "\n\n";
       }
   }
   {
-    // Data blocks: index 0 Auto before, 1 Auto after.
+    // Data blocks: index 0 Auto before, 1 Auto after. A build's warp is drawn only if it has one.
+    bool hasWarp[2] = {};
+    for (const Result& r : results)
+      if (r.quality == 0 && !std::isnan(r.pass[kWarp])) hasWarp[r.after] = true;
     std::ofstream gp(out + "/pass-cost.gp");
     gp << "set terminal pngcairo size 900,600 noenhanced\n"
           "set output 'pass-cost.png'\n"
@@ -541,18 +604,21 @@ int main(int argc, char** argv) {
           "set xlabel 'output pixels (millions)'\nset ylabel 'ms'\nset key left top\nset grid\n"
           "set logscale xy\n"
           "plot ";
-    const char* colours[6] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#000000", "#999999"};
-    const char* names[6] = {"matte", "wake", "field", "composite", "frame", "pass-through"};
-    for (int c = 0; c < 6; ++c)
+    // Columns 4 on: the passes, the frame, the pass-through (one line: it is the same for both builds).
+    constexpr int kLines = kPasses + 2;
+    const char* colours[kLines] = {"#1b9e77", "#d95f02", "#66a61e", "#7570b3", "#e7298a", "#000000", "#999999"};
+    const char* separator = "";
+    for (int c = 0; c < kLines; ++c)
       for (int a = 1; a >= 0; --a) {
-        if (c == 5 && a == 0) continue;
-        gp << "'pass-cost.dat' index " << a << " using ($3/1e6):" << (4 + c) << " with linespoints lw 2 dt "
-           << (a ? 1 : 2) << " lc rgb '" << colours[c] << "' title '" << names[c]
-           << (c == 5 ? ""
-               : a    ? " after"
-                      : " before")
-           << "'" << (c == 5 ? "\n" : ", ");
+        const bool passThroughLine = c == kLines - 1;
+        if ((passThroughLine && a == 0) || (c == kWarp && !hasWarp[a])) continue;
+        std::string title = c < kPasses ? kPassNames[c] : passThroughLine ? "pass-through" : "frame";
+        if (!passThroughLine) title += a ? " after" : " before";
+        gp << separator << "'pass-cost.dat' index " << a << " using ($3/1e6):" << (4 + c)
+           << " with linespoints lw 2 dt " << (a ? 1 : 2) << " lc rgb '" << colours[c] << "' title '" << title << "'";
+        separator = ", ";
       }
+    gp << "\n";
   }
   if (!RunGnuplot(out, "pass-cost.gp")) std::fprintf(stderr, "gnuplot failed: no plot\n");
   std::fputs(md.str().c_str(), stdout);
