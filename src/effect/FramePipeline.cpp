@@ -2,7 +2,8 @@
 //
 //   matte     input -> matte[matteIndex] (simulation size), then its mip chain
 //   wake      previous wake + both mattes -> other wake, then the two records swap
-//   warp      the sheet's slow domain warps -> warp target (simulation size)
+//   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
+//             two outputs (simulation size)
 //   field     wake + warps -> field target (capped by a pixel budget)
 //   composite input + field -> the host's framebuffer at the output size
 //
@@ -24,8 +25,9 @@ using fxgl::gl;
 
 // The matte's mip chain is built on a unit no pass samples from.
 constexpr GLenum kMipUnit = GL_TEXTURE3;
-// Where the wake pass left last frame's matte bound.
-constexpr int kWakeMattePrevUnit = WakeUniforms{}.mattePrevUnit;
+// The unit where the wake pass left last frame's matte and the field pass the warp slopes.
+constexpr int kLeftBoundUnit = FieldUniforms{}.warpSlopesUnit;
+static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit, "the composite clears one unit");
 
 Size2 TargetSize(PassId pass, const FrameSetup& setup) {
   switch (PassInfoOf(pass).size) {
@@ -39,7 +41,8 @@ Size2 TargetSize(PassId pass, const FrameSetup& setup) {
 // The pass's target at its size and format.
 fxgl::EnsureResult EnsureTarget(fxgl::RenderTarget& target, PassId pass, const FrameSetup& setup) {
   const Size2 size = TargetSize(pass, setup);
-  return target.Ensure(size.width, size.height, PassInfoOf(pass).targetFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
+  const PassInfo& info = PassInfoOf(pass);
+  return target.Ensure(size.width, size.height, info.targetFormat, GL_LINEAR, GL_CLAMP_TO_EDGE, info.outputs);
 }
 
 Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
@@ -180,6 +183,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   fxgl::BindTarget(fieldTarget_);
   draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
   draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }
@@ -214,8 +218,8 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   draw.BindOutput(setup.output.width, setup.output.height);
   draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
   draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
-  // Last frame's matte is still bound from the wake pass; the composite samples nothing there.
-  draw.BindTexture(kWakeMattePrevUnit, 0, GL_TEXTURE_2D);
+  // The warp slopes are still bound from the field pass; the composite samples nothing there.
+  draw.BindTexture(kLeftBoundUnit, 0, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }

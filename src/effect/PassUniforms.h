@@ -48,6 +48,7 @@ struct WarpUniforms {
 struct FieldUniforms {
   int wakeUnit = 0;
   int warpUnit = 1;
+  int warpSlopesUnit = 2;
   Float2 res{16.0f, 16.0f};
   float aspect = 1.0f;
   float time = 0.0f;

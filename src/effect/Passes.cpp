@@ -41,10 +41,15 @@ constexpr UniformField kWarpFields[] = {
     FXGL_UNIFORM(WarpUniforms, drift, "uDrift"),
 };
 constexpr UniformField kFieldFields[] = {
-    FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),  FXGL_UNIFORM(FieldUniforms, warpUnit, "uWarp"),
-    FXGL_UNIFORM(FieldUniforms, res, "uRes"),     FXGL_UNIFORM(FieldUniforms, aspect, "uAspect"),
-    FXGL_UNIFORM(FieldUniforms, time, "uTime"),   FXGL_UNIFORM(FieldUniforms, holes, "uHoles"),
-    FXGL_UNIFORM(FieldUniforms, drops, "uDrops"), FXGL_UNIFORM(FieldUniforms, lace, "uLace"),
+    FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),
+    FXGL_UNIFORM(FieldUniforms, warpUnit, "uWarp"),
+    FXGL_UNIFORM(FieldUniforms, warpSlopesUnit, "uWarpSlopes"),
+    FXGL_UNIFORM(FieldUniforms, res, "uRes"),
+    FXGL_UNIFORM(FieldUniforms, aspect, "uAspect"),
+    FXGL_UNIFORM(FieldUniforms, time, "uTime"),
+    FXGL_UNIFORM(FieldUniforms, holes, "uHoles"),
+    FXGL_UNIFORM(FieldUniforms, drops, "uDrops"),
+    FXGL_UNIFORM(FieldUniforms, lace, "uLace"),
     FXGL_UNIFORM(FieldUniforms, drift, "uDrift"),
 };
 
@@ -63,16 +68,17 @@ constexpr UniformField kCompositeFields[] = {
 };
 
 template <typename Record, std::size_t N>
-constexpr PassInfo Entry(const char* file, GLenum format, SizeRule size, const UniformField (&fields)[N]) {
-  return PassInfo{file, format, size, fields, N};
+constexpr PassInfo Entry(const char* file, GLenum format, int outputs, SizeRule size, const UniformField (&fields)[N]) {
+  return PassInfo{file, format, outputs, size, fields, N};
 }
 
-#define TIDE_PASS_ENTRY(id, file, format, size, Record) Entry<Record>(file, format, size, k##id##Fields),
+#define TIDE_PASS_ENTRY(id, file, format, outputs, size, Record) \
+  Entry<Record>(file, format, outputs, size, k##id##Fields),
 constexpr PassInfo kPasses[] = {TIDE_PASSES(TIDE_PASS_ENTRY)};
 #undef TIDE_PASS_ENTRY
 
 // A record field missing from its list would silently keep its last value on the GPU.
-#define TIDE_PASS_COVERED(id, file, format, size, Record)                                                             \
+#define TIDE_PASS_COVERED(id, file, format, outputs, size, Record)                                                    \
   static_assert(fxgl::FieldsCoverRecord(k##id##Fields, sizeof(k##id##Fields) / sizeof(UniformField), sizeof(Record)), \
                 #Record " and its field list differ");
 TIDE_PASSES(TIDE_PASS_COVERED)

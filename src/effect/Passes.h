@@ -24,26 +24,27 @@ enum class SizeRule {
   Output,      // the host's framebuffer
 };
 
-// id, GLSL file, target format (0: the host's framebuffer), size rule, uniform record. In the
-// order a frame draws them.
-#define TIDE_PASSES(X)                                                 \
-  X(Matte, "tide_matte", GL_R8, SizeRule::Simulation, MatteUniforms)   \
-  X(Wake, "tide_wake", GL_R16F, SizeRule::Simulation, WakeUniforms)    \
-  X(Warp, "tide_warp", GL_RGBA32F, SizeRule::Simulation, WarpUniforms) \
-  X(Field, "tide_field", GL_RGBA16F, SizeRule::Field, FieldUniforms)   \
-  X(Composite, "tide_comp", 0, SizeRule::Output, CompositeUniforms)
+// id, GLSL file, target format (0: the host's framebuffer), its number of colour outputs, size
+// rule, uniform record. In the order a frame draws them.
+#define TIDE_PASSES(X)                                                    \
+  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms)   \
+  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)    \
+  X(Warp, "tide_warp", GL_RGBA32F, 2, SizeRule::Simulation, WarpUniforms) \
+  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)   \
+  X(Composite, "tide_comp", 0, 1, SizeRule::Output, CompositeUniforms)
 
-#define TIDE_PASS_ENUMERATOR(id, file, format, size, Record) id,
+#define TIDE_PASS_ENUMERATOR(id, file, format, outputs, size, Record) id,
 enum class PassId : int32_t { TIDE_PASSES(TIDE_PASS_ENUMERATOR) };
 #undef TIDE_PASS_ENUMERATOR
 
-#define TIDE_PASS_COUNT(id, file, format, size, Record) +1
+#define TIDE_PASS_COUNT(id, file, format, outputs, size, Record) +1
 constexpr std::size_t kPassCount = 0 TIDE_PASSES(TIDE_PASS_COUNT);
 #undef TIDE_PASS_COUNT
 
 struct PassInfo {
   const char* file;
   GLenum targetFormat;
+  int outputs;
   SizeRule size;
   const fxgl::UniformField* uniforms;
   std::size_t uniformCount;
@@ -54,10 +55,10 @@ const PassInfo& PassInfoOf(PassId id);
 // The pass a uniform record belongs to.
 template <typename Record>
 struct PassOf;
-#define TIDE_PASS_OF(id, file, format, size, Record) \
-  template <>                                        \
-  struct PassOf<Record> {                            \
-    static constexpr PassId kId = PassId::id;        \
+#define TIDE_PASS_OF(id, file, format, outputs, size, Record) \
+  template <>                                                 \
+  struct PassOf<Record> {                                     \
+    static constexpr PassId kId = PassId::id;                 \
   };
 TIDE_PASSES(TIDE_PASS_OF)
 #undef TIDE_PASS_OF

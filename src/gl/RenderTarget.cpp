@@ -72,34 +72,43 @@ bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum inter
   return glGetError() == GL_NO_ERROR;
 }
 
-bool RenderTarget::Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap) {
+bool RenderTarget::Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
+                          int outputs) {
   Release();
-  if (width <= 0 || height <= 0) return false;
-  if (!CreateTexture(color, width, height, internalFormat, filter, wrap, nullptr, 0, 0, false)) {
-    if (color.name != 0) glDeleteTextures(1, &color.name);
-    color = Texture{};
-    return false;
+  if (width <= 0 || height <= 0 || outputs < 1 || outputs > 2) return false;
+  Texture* const textures[2] = {&color, &color1};
+  for (int i = 0; i < outputs; ++i) {
+    if (!CreateTexture(*textures[i], width, height, internalFormat, filter, wrap, nullptr, 0, 0, false)) {
+      Release();
+      return false;
+    }
   }
   GLint savedFramebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
   gl.glGenFramebuffers(1, &framebuffer);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.name, 0);
+  const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  for (int i = 0; i < outputs; ++i)
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[i], GL_TEXTURE_2D, textures[i]->name, 0);
+  // Draw buffers belong to the framebuffer object: set once here, never touched per frame.
+  if (outputs > 1) gl.glDrawBuffers(outputs, attachments);
   if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
     Release();
     return false;
   }
   const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  gl.glClearBufferfv(GL_COLOR, 0, transparent);
+  for (int i = 0; i < outputs; ++i) gl.glClearBufferfv(GL_COLOR, i, transparent);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
   return true;
 }
 
-EnsureResult RenderTarget::Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap) {
-  if (framebuffer != 0 && width == color.width && height == color.height && internalFormat == color.internalFormat)
+EnsureResult RenderTarget::Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
+                                  int outputs) {
+  if (framebuffer != 0 && width == color.width && height == color.height && internalFormat == color.internalFormat &&
+      (color1.name != 0) == (outputs == 2))
     return EnsureResult::Kept;
-  return Create(width, height, internalFormat, filter, wrap) ? EnsureResult::Remade : EnsureResult::Failed;
+  return Create(width, height, internalFormat, filter, wrap, outputs) ? EnsureResult::Remade : EnsureResult::Failed;
 }
 
 void RenderTarget::Release() {
@@ -107,6 +116,8 @@ void RenderTarget::Release() {
   framebuffer = 0;
   if (color.name != 0) glDeleteTextures(1, &color.name);
   color = Texture{};
+  if (color1.name != 0) glDeleteTextures(1, &color1.name);
+  color1 = Texture{};
 }
 
 void BindTarget(const RenderTarget& target) {

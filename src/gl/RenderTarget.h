@@ -30,12 +30,15 @@ enum class EnsureResult {
 
 struct RenderTarget {
   GLuint framebuffer = 0;
-  Texture color;
+  Texture color;   // fragment output 0
+  Texture color1;  // fragment output 1 of a target made with two outputs, else empty
 
-  // A complete framebuffer cleared to transparent black, or an empty record and false.
-  bool Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
+  // A complete framebuffer with one or two colour outputs of the same size and format, cleared
+  // to transparent black, or an empty record and false.
+  bool Create(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap, int outputs = 1);
   // Filter and wrap are not compared.
-  EnsureResult Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap);
+  EnsureResult Ensure(int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
+                      int outputs = 1);
   void Release();
 };
 

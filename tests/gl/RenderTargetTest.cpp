@@ -139,6 +139,45 @@ TEST_F(RenderTargetTest, NewTargetReadsTransparentBlackEvenWhereAnOldOneWasPaint
   EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
+// A two-output target: both outputs cleared, both drawn by one clear of each draw buffer, both
+// released, and a change in the number of outputs remakes it.
+TEST_F(RenderTargetTest, TwoOutputsAreClearedDrawnAndReleasedTogether) {
+  const float paint[4] = {0.9f, 0.5f, 0.25f, 1.0f};
+  fxgl::RenderTarget old;
+  ASSERT_TRUE(old.Create(8, 4, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, 2));
+  fxgl::BindTarget(old);
+  fxgl::gl.glClearBufferfv(GL_COLOR, 1, paint);
+  old.Release();
+  EXPECT_EQ(old.color1.name, 0u);
+
+  fxgl::RenderTarget t;
+  EXPECT_EQ(t.Ensure(8, 4, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, 2), fxgl::EnsureResult::Remade);
+  ASSERT_NE(t.color1.name, 0u);
+  EXPECT_NE(t.color1.name, t.color.name);
+  EXPECT_EQ(t.Ensure(8, 4, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, 2), fxgl::EnsureResult::Kept);
+  fxgl::BindTarget(t);
+  const auto texels = [&](GLenum attachment) {
+    std::vector<float> px(8 * 4 * 4, -1.0f);
+    glReadBuffer(attachment);
+    glReadPixels(0, 0, 8, 4, GL_RGBA, GL_FLOAT, px.data());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return px;
+  };
+  EXPECT_EQ(texels(GL_COLOR_ATTACHMENT1), std::vector<float>(8 * 4 * 4, 0.0f)) << "output 1 starts cleared";
+  // Each draw buffer reaches its own output.
+  const float other[4] = {0.125f, 0.25f, 0.5f, 0.75f};
+  fxgl::gl.glClearBufferfv(GL_COLOR, 0, paint);
+  fxgl::gl.glClearBufferfv(GL_COLOR, 1, other);
+  EXPECT_EQ(texels(GL_COLOR_ATTACHMENT0)[2], 0.25f);
+  EXPECT_EQ(texels(GL_COLOR_ATTACHMENT1)[2], 0.5f);
+  gRealBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  EXPECT_EQ(t.Ensure(8, 4, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE), fxgl::EnsureResult::Remade);
+  EXPECT_EQ(t.color1.name, 0u) << "one output asked for";
+  t.Release();
+  EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+}
+
 TEST_F(RenderTargetTest, CreationRestoresUnitBindingAlignmentAndFramebuffer) {
   // A host-like state that creation must leave exactly as it found it.
   GLuint hostTexture = 0, hostUnit0Texture = 0, hostFbo = 0, hostFboTexture = 0;

@@ -43,18 +43,25 @@ ref::FieldUniforms Defaults(int width, int height) {
   return u;
 }
 
-// The warp pass's picture at half the field's size on each side, as the effect draws it at the
-// simulation size, from the model.
-ref::Image Warps(const ref::FieldUniforms& f) {
+// The warp pass's two pictures at half the field's size on each side, as the effect draws them
+// at the simulation size, from the model.
+struct WarpPictures {
+  ref::Image warps, slopes;
+};
+WarpPictures Warps(const ref::FieldUniforms& f) {
   const int width = std::max(1, static_cast<int>(f.res.x) / 2), height = std::max(1, static_cast<int>(f.res.y) / 2);
   ref::WarpUniforms u;
   u.aspect = f.aspect;
   u.time = f.time;
   u.drift = f.drift;
-  ref::Image warps(width, height);
+  WarpPictures out{ref::Image(width, height), ref::Image(width, height)};
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) warps.at(x, y) = ref::warpPass(u, PixelUv(x, y, width, height));
-  return warps;
+    for (int x = 0; x < width; ++x) {
+      const ref::WarpTexels t = ref::warpPass(u, PixelUv(x, y, width, height));
+      out.warps.at(x, y) = t.warps;
+      out.slopes.at(x, y) = t.slopes;
+    }
+  return out;
 }
 
 class FieldPassTest : public PassTest {
@@ -62,15 +69,19 @@ class FieldPassTest : public PassTest {
   std::vector<vec4> DrawField(const ref::Image& wake, const ref::FieldUniforms& u) {
     PassDraw pass;
     BuildPass(pass, tide::PassId::Field);
-    fxgl::Texture wakeTexture, warpTexture;
+    fxgl::Texture wakeTexture, warpTexture, slopeTexture;
+    const WarpPictures warps = Warps(u);
     EXPECT_TRUE(Upload(wakeTexture, wake));
-    EXPECT_TRUE(Upload(warpTexture, Warps(u)));
+    EXPECT_TRUE(Upload(warpTexture, warps.warps));
+    EXPECT_TRUE(Upload(slopeTexture, warps.slopes));
     pass.Bind(u.wakeUnit, wakeTexture.name);
     pass.Bind(u.warpUnit, warpTexture.name);
+    pass.Bind(u.warpSlopesUnit, slopeTexture.name);
     pass.Apply(u);
     const std::vector<vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
     Release(wakeTexture);
     Release(warpTexture);
+    Release(slopeTexture);
     pass.Release();
     return out;
   }
@@ -79,8 +90,8 @@ class FieldPassTest : public PassTest {
   void ExpectMatchesModel(const ref::Image& wake, const ref::FieldUniforms& u, const std::vector<vec4>& out) {
     const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
     ASSERT_EQ(out.size(), static_cast<size_t>(width * height));
-    const ref::Image warps = Warps(u);
-    const ref::FieldInputs in{wake, warps};
+    const WarpPictures warps = Warps(u);
+    const ref::FieldInputs in{wake, warps.warps, warps.slopes};
     GpuNoiseHooks hashes;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) ref::fieldPass(in, u, x, y, hashes.Hooks());

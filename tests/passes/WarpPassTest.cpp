@@ -1,11 +1,9 @@
-// tide_warp against the CPU model, and how closely the field recovers the relief warp's
-// gradients from the warp picture at the simulation size.
+// tide_warp's two outputs against the CPU model.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "effect/BufferSizes.h"
 #include "support/gl/PassFixture.h"
 
 namespace passtest {
@@ -40,9 +38,10 @@ TEST_F(WarpPassTest, MatchesTheModel) {
     PassDraw pass;
     BuildPass(pass, tide::PassId::Warp);
     pass.Apply(u);
-    const std::vector<vec4> out = pass.Draw(kW, kH);
+    const std::vector<std::vector<vec4>> out = pass.DrawOutputs(kW, kH, tide::PassInfoOf(tide::PassId::Warp).outputs);
     pass.Release();
-    ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
+    ASSERT_EQ(out.size(), 2u);
+    for (const std::vector<vec4>& texels : out) ASSERT_EQ(texels.size(), static_cast<size_t>(kW * kH));
 
     GpuNoiseHooks hashes;
     for (int y = 0; y < kH; ++y)
@@ -51,12 +50,17 @@ TEST_F(WarpPassTest, MatchesTheModel) {
     int mismatches = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        const vec4 want = ref::warpPass(u, PixelUv(x, y, kW, kH), hashes.Hooks());
-        const vec4& got = out[y * kW + x];
-        for (int k = 0; k < 4; ++k)
-          if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)
-            ADD_FAILURE() << "texel " << x << "," << y << " channel " << k << ": GPU " << got[k] << ", model "
-                          << want[k];
+        const ref::WarpTexels t = ref::warpPass(u, PixelUv(x, y, kW, kH), hashes.Hooks());
+        const vec4 want[2] = {t.warps, t.slopes};
+        for (int o = 0; o < 2; ++o) {
+          const vec4& got = out[o][y * kW + x];
+          // Slopes are up to ~15: rounding scales with them.
+          const float tolerance = o == 0 ? kTolerance : 20.0f * kTolerance;
+          for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(got[k] - want[o][k]) <= tolerance) && ++mismatches <= 5)
+              ADD_FAILURE() << "output " << o << " texel " << x << "," << y << " channel " << k << ": GPU " << got[k]
+                            << ", model " << want[o][k];
+        }
       }
     EXPECT_EQ(mismatches, 0);
   }

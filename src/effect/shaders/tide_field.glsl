@@ -5,6 +5,7 @@ out vec4 fragColor;
 
 uniform sampler2D uW;
 uniform sampler2D uWarp;
+uniform sampler2D uWarpSlopes;
 uniform vec2 uRes;
 uniform float uAspect;
 uniform float uTime;
@@ -52,12 +53,9 @@ void main() {
   vec2 P = vec2(uv.x * uAspect, uv.y);
   float W0 = texture(uW, uv).r;
   vec4 warps = texture(uWarp, uv);
-  // The relief warp's gradient from its change across the quad, taken before any branch. The
-  // warp varies over hundreds of pixels, so a one-pixel difference of its filtered value is
-  // within a few percent of the analytic gradient.
-  vec2 perPixel = vec2(uAspect / uRes.x, 1.0 / uRes.y);
-  vec2 gwx = vec2(dFdx(warps.z), dFdy(warps.z)) / perPixel;
-  vec2 gwy = vec2(dFdx(warps.w), dFdy(warps.w)) / perPixel;
+  vec4 slopes = texture(uWarpSlopes, uv);
+  vec2 gwx = slopes.xy;
+  vec2 gwy = slopes.zw;
   float F = waterF(W0, P, warps.xy);
 
   if (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {

@@ -74,6 +74,18 @@ std::vector<ref::vec4> PassDraw::Draw(int width, int height, GLenum format) {
   return texels;
 }
 
+std::vector<std::vector<ref::vec4>> PassDraw::DrawOutputs(int width, int height, int outputs, GLenum format) {
+  fxgl::RenderTarget target;
+  std::vector<std::vector<ref::vec4>> texels;
+  if (!target.Create(width, height, format, GL_NEAREST, GL_CLAMP_TO_EDGE, outputs)) return texels;
+  program.Use();
+  testsupport::DrawFullscreenInto(target);
+  for (int i = 0; i < outputs; ++i) texels.push_back(testsupport::ReadRgba(target, i));
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  target.Release();
+  return texels;
+}
+
 void PassDraw::Release() { program.Release(); }
 
 GpuNoiseHooks::GpuNoiseHooks()

@@ -41,6 +41,8 @@ struct PassDraw {
   // Draws the full-screen triangle into a fresh width x height target of `format`; the texels
   // come back rows bottom to top. Empty when the target cannot be made.
   std::vector<ref::vec4> Draw(int width, int height, GLenum format = GL_RGBA32F);
+  // The same into a target with `outputs` colour outputs: each output's texels.
+  std::vector<std::vector<ref::vec4>> DrawOutputs(int width, int height, int outputs, GLenum format = GL_RGBA32F);
   void Release();
 };
 

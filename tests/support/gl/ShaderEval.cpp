@@ -35,7 +35,7 @@ void ReleaseTexture(fxgl::Texture& texture) {
   texture = fxgl::Texture{};
 }
 
-std::vector<ref::vec4> ReadRgba(const fxgl::RenderTarget& target) {
+std::vector<ref::vec4> ReadRgba(const fxgl::RenderTarget& target, int output) {
   const int w = target.color.width, h = target.color.height;
   std::vector<ref::vec4> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
   if (texels.empty()) return texels;
@@ -44,7 +44,9 @@ std::vector<ref::vec4> ReadRgba(const fxgl::RenderTarget& target) {
   glGetIntegerv(GL_PACK_ALIGNMENT, &savedPack);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + output));
   glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, &texels[0].x);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, savedPack);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
   return texels;

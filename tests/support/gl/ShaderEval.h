@@ -25,7 +25,8 @@ void ReleaseTexture(fxgl::Texture& texture);
 
 // All texels of a target's colour buffer as RGBA floats, rows bottom to top. Works for any
 // colour format (GL converts); full precision only for 32-bit float targets.
-std::vector<ref::vec4> ReadRgba(const fxgl::RenderTarget& target);
+// `output`: which colour output of the target.
+std::vector<ref::vec4> ReadRgba(const fxgl::RenderTarget& target, int output = 0);
 
 // Binds `target` (viewport to its size), disables blending and draws the full-screen triangle
 // with whatever program is current, using a temporary empty vertex array.

@@ -131,14 +131,6 @@ float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv) {
 
 // ---- tide_warp -------------------------------------------------------------------------------
 
-vec4 warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks) {
-  const vec2 P(uv.x * u.aspect, uv.y);
-  const vec2 q(8.0f * P.x, 5.5f * P.y + u.time * u.drift);
-  const vec2 wq = 6.5f * P + vec2(-0.18f * u.time, 0.12f * u.time);
-  return vec4(Fbm(0.45f * q + 3.1f, 2, hooks), Fbm(0.45f * q + 7.7f, 2, hooks), Fbm(0.45f * wq + 3.1f, 2, hooks),
-              Fbm(0.45f * wq + 8.3f, 2, hooks));
-}
-
 ReliefWarp reliefWarp(float time, vec2 P, const NoiseHooks& hooks) {
   // warp = (fbm(0.45 wq + 3.1), fbm(0.45 wq + 8.3)) with wq = 6.5 P + c: each gradient is
   // 0.45 * 6.5 times its fbm's.
@@ -146,6 +138,15 @@ ReliefWarp reliefWarp(float time, vec2 P, const NoiseHooks& hooks) {
   const vec3 wx = Fbmd(0.45f * wq + 3.1f, 2, hooks), wy = Fbmd(0.45f * wq + 8.3f, 2, hooks);
   const float j = 0.45f * 6.5f;
   return ReliefWarp{vec2(wx.x, wy.x), j * vec2(wx.y, wx.z), j * vec2(wy.y, wy.z)};
+}
+
+WarpTexels warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks) {
+  const vec2 P(uv.x * u.aspect, uv.y);
+  const vec2 q(8.0f * P.x, 5.5f * P.y + u.time * u.drift);
+  const ReliefWarp relief = reliefWarp(u.time, P, hooks);
+  return WarpTexels{
+      vec4(Fbm(0.45f * q + 3.1f, 2, hooks), Fbm(0.45f * q + 7.7f, 2, hooks), relief.value.x, relief.value.y),
+      vec4(relief.gx, relief.gy)};
 }
 
 // ---- tide_field ------------------------------------------------------------------------------
@@ -233,13 +234,8 @@ vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, co
   const vec2 dh = QuadDerivatives(px, py, derivatives, [&](int x, int y) {
     return smoothstep(0.0f, 0.22f, x == px && y == py ? F : fieldFill(in, u, x, y, hooks));
   });
-  // The relief warp's gradients from its filtered values' change across the quad.
-  const vec4 warps = in.warps.sample(uv);
-  const vec2 perPixel(u.aspect / u.res.x, 1.0f / u.res.y);
-  auto warpAt = [&](int x, int y) { return in.warps.sample(PixelUv(x, y, width, height)); };
-  const vec2 dwx = QuadDerivatives(px, py, derivatives, [&](int x, int y) { return warpAt(x, y).z; });
-  const vec2 dwy = QuadDerivatives(px, py, derivatives, [&](int x, int y) { return warpAt(x, y).w; });
-  const vec2 gwx(dwx.x / perPixel.x, dwx.y / perPixel.y), gwy(dwy.x / perPixel.x, dwy.y / perPixel.y);
+  const vec4 warps = in.warps.sample(uv), slopes = in.slopes.sample(uv);
+  const vec2 gwx(slopes.x, slopes.y), gwy(slopes.z, slopes.w);
   // The warp at P + d, to first order.
   auto warpNear = [&](vec2 d) { return ReliefWarp{vec2(warps.z + dot(gwx, d), warps.w + dot(gwy, d)), gwx, gwy}; };
 

@@ -77,8 +77,13 @@ float wakePass(const WakeInputs& in, const WakeUniforms& u, vec2 uv);
 
 using WarpUniforms = tide::WarpUniforms;  // the pass's own uniform record
 
-// The texel at uv: (lace warp, relief warp).
-vec4 warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks = {});
+// The two outputs at uv: (lace warp, relief warp) and the gradients of the relief warp's
+// components, (d warp.x / dP, d warp.y / dP).
+struct WarpTexels {
+  vec4 warps;
+  vec4 slopes;
+};
+WarpTexels warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks = {});
 
 // The relief warp at P with the gradients of its two components in P.
 struct ReliefWarp {
@@ -91,10 +96,11 @@ ReliefWarp reliefWarp(float time, vec2 P, const NoiseHooks& hooks = {});
 
 using FieldUniforms = tide::FieldUniforms;  // the pass's own uniform record
 
-// The two textures the field reads: the wake and the warp pass's output.
+// The textures the field reads: the wake and the warp pass's two outputs.
 struct FieldInputs {
   const Image& wake;
   const Image& warps;
+  const Image& slopes;
 };
 
 float waterF(const FieldInputs& in, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks = {});
