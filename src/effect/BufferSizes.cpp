@@ -43,6 +43,10 @@ Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality) {
   return Size2{AtLeastMin(std::lround(outputWidth * scale)), AtLeastMin(std::lround(outputHeight * scale))};
 }
 
+Size2 WarpSize(Size2 field) {
+  return Size2{AtLeastMin(std::lround(field.width / 4.0)), AtLeastMin(std::lround(field.height / 4.0))};
+}
+
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {
   const float x = spread + 0.3f * splash;
   const float h = static_cast<float>(simulationHeight);

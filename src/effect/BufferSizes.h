@@ -20,6 +20,10 @@ Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, Quality quality)
 // Field buffer: scaled down to a pixel budget, never enlarged, at least 16 a side.
 Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality);
 
+// Warp buffers: a quarter of the field's side (rounded), at least 16. The warps turn over
+// hundreds of field pixels, so four pixels between texels cost well under one percent.
+Size2 WarpSize(Size2 field);
+
 // Radius of the soft envelope around the body, in simulation texels.
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);
 

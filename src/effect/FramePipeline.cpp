@@ -3,7 +3,7 @@
 //   matte     input -> matte[matteIndex] (simulation size), then its mip chain
 //   wake      previous wake + both mattes -> other wake, then the two records swap
 //   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
-//             two outputs (simulation size)
+//             two outputs (a quarter of the field's side)
 //   field     wake + warps -> field target (capped by a pixel budget)
 //   composite input + field -> the host's framebuffer at the output size
 //
@@ -33,6 +33,7 @@ Size2 TargetSize(PassId pass, const FrameSetup& setup) {
   switch (PassInfoOf(pass).size) {
     case SizeRule::Simulation: return setup.simulation;
     case SizeRule::Field: return setup.field;
+    case SizeRule::Warp: return WarpSize(setup.field);
     case SizeRule::Output: break;
   }
   return setup.output;

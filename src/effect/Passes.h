@@ -21,6 +21,7 @@ namespace tide {
 enum class SizeRule {
   Simulation,  // SimulationSize of the output, by "Quality"
   Field,       // FieldSize of the output, by "Quality"
+  Warp,        // WarpSize of the field
   Output,      // the host's framebuffer
 };
 
@@ -29,7 +30,7 @@ enum class SizeRule {
 #define TIDE_PASSES(X)                                                    \
   X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms)   \
   X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)    \
-  X(Warp, "tide_warp", GL_RGBA32F, 2, SizeRule::Simulation, WarpUniforms) \
+  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms) \
   X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)   \
   X(Composite, "tide_comp", 0, 1, SizeRule::Output, CompositeUniforms)
 

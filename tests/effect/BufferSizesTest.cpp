@@ -39,6 +39,22 @@ TEST(BufferSizes, SimulationAndFieldSizesFollowTheLimitsAndBudgets) {
   }
 }
 
+TEST(BufferSizes, WarpsAreAQuarterOfTheFieldAtLeastSixteen) {
+  const struct {
+    Size2 field, warp;
+  } cases[] = {
+      {{1920, 1080}, {480, 270}},
+      {{1366, 768}, {342, 192}},  // 341.5 rounds up
+      {{100, 4000}, {25, 1000}},
+      {{40, 16}, {16, 16}},  // the 16 minimum
+  };
+  for (const auto& c : cases) {
+    const Size2 warp = tide::WarpSize(c.field);
+    EXPECT_EQ(warp.width, c.warp.width) << c.field.width << "x" << c.field.height;
+    EXPECT_EQ(warp.height, c.warp.height) << c.field.width << "x" << c.field.height;
+  }
+}
+
 TEST(BufferSizes, EnvelopeRadiusAndLevels) {
   // "Spread" 0.7, no splash, 540 lines: r = (0.02 + 0.112) * 540.
   const float r = tide::EnvelopeRadius(0.7f, 0.0f, 540);

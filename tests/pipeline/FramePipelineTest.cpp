@@ -135,7 +135,7 @@ TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {
   EXPECT_NE(DrawnInto(wake_), wakeA);
 }
 
-TEST_F(FramePipelineTest, QualitySwitchRemakesOnlySimulationTargetsAndResets) {
+TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
   // 500x20: "Low" limits the long side to 480, "Auto" keeps 500; the field is under every budget.
   Init(500, 20);
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
@@ -148,7 +148,7 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlySimulationTargetsAndResets) {
 
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 0.0f), FF_SUCCESS);
   Frame();
-  EXPECT_EQ(TargetsMade(), 5) << "mattes, wakes and the warps only";
+  EXPECT_EQ(TargetsMade(), 4) << "mattes and wakes only";
   EXPECT_EQ(DrawnInto(field_), field) << "the field is kept";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 500.0f);

@@ -139,8 +139,8 @@ namespace {
 
 using SteadyFrameGl = pipelinetest::SteadyFrameTest;
 
-// Generous over what four passes need (a target, a program, textures, the uniforms, a draw
-// each), tight enough that per-frame lookups, state queries or re-made targets break it.
+// Generous over what the passes need (a target, a program, textures, the uniforms that changed,
+// a draw each), tight enough that per-frame lookups, state queries or re-made targets break it.
 constexpr long kMaxCallsPerFrame = 120;
 
 TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
