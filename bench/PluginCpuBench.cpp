@@ -1,0 +1,256 @@
+// The plugin's own CPU time in one steady ProcessOpenGL call: parameter reads, uniform records,
+// bindings and the GL calls themselves, without the driver's work behind them. The effect runs
+// in this process on a real headless context and is warmed up with every call real; the timed
+// frames then run with the draws and the mip-chain generation as no-ops (on llvmpipe those do
+// the rasterisation set-up, the mip filtering and the waits on the calling thread). Every other
+// GL call stays real. Google Benchmark's CPU time is the calling thread's, so llvmpipe's worker
+// threads are not in it either.
+//
+// glDrawArrays is a GL 1.1 entry point the effect links directly: the definition below, in this
+// program, takes precedence over the GL library's at link time. The other 1.1 entry points the
+// effect calls are defined here too, forwarding, so that the GL calls of a frame can be counted.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "HeadlessContext.h"
+#include "Performer.h"
+#include "effect/Tidewrap.h"
+#include "ffgl/FfglAbi.h"
+#include "gl/GlFunctions.h"
+#include "gl/RenderTarget.h"
+
+namespace {
+
+bool gStubDraws = false;
+long gStubbedDraws = 0;
+long gDirectCalls = 0;
+
+// The GL library's own entry point, opened by name: with these definitions in place the linker
+// may leave the library out of this program's needs.
+template <typename Fn>
+Fn Next(const char* name) {
+  static void* const library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_LOCAL);
+  void* entry = library != nullptr ? dlsym(library, name) : nullptr;
+  if (entry == nullptr) entry = dlsym(RTLD_NEXT, name);
+  return reinterpret_cast<Fn>(entry);
+}
+
+}  // namespace
+
+extern "C" {
+void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  ++gDirectCalls;
+  if (gStubDraws) {
+    ++gStubbedDraws;
+    return;
+  }
+  real(mode, first, count);
+}
+void APIENTRY glBindTexture(GLenum target, GLuint texture) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLuint)>("glBindTexture");
+  ++gDirectCalls;
+  real(target, texture);
+}
+void APIENTRY glBlendFunc(GLenum s, GLenum d) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum)>("glBlendFunc");
+  ++gDirectCalls;
+  real(s, d);
+}
+void APIENTRY glDisable(GLenum cap) {
+  static const auto real = Next<void(APIENTRY*)(GLenum)>("glDisable");
+  ++gDirectCalls;
+  real(cap);
+}
+void APIENTRY glEnable(GLenum cap) {
+  static const auto real = Next<void(APIENTRY*)(GLenum)>("glEnable");
+  ++gDirectCalls;
+  real(cap);
+}
+GLenum APIENTRY glGetError(void) {
+  static const auto real = Next<GLenum(APIENTRY*)(void)>("glGetError");
+  ++gDirectCalls;
+  return real();
+}
+void APIENTRY glGetIntegerv(GLenum name, GLint* data) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
+  ++gDirectCalls;
+  real(name, data);
+}
+GLboolean APIENTRY glIsEnabled(GLenum cap) {
+  static const auto real = Next<GLboolean(APIENTRY*)(GLenum)>("glIsEnabled");
+  ++gDirectCalls;
+  return real(cap);
+}
+GLboolean APIENTRY glIsTexture(GLuint texture) {
+  static const auto real = Next<GLboolean(APIENTRY*)(GLuint)>("glIsTexture");
+  ++gDirectCalls;
+  return real(texture);
+}
+void APIENTRY glPixelStorei(GLenum name, GLint value) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLint)>("glPixelStorei");
+  ++gDirectCalls;
+  real(name, value);
+}
+void APIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum, GLint)>("glTexParameteri");
+  ++gDirectCalls;
+  real(target, name, value);
+}
+void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  static const auto real = Next<void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+  ++gDirectCalls;
+  real(x, y, width, height);
+}
+}
+
+namespace {
+
+void APIENTRY NoMipmap(GLenum) {}
+
+// Counting wrappers around every slot of the function table, for frames outside the timing.
+enum TableSlot {
+#define FXGL_SLOT_INDEX(name) k_##name,
+  FXGL_FUNCTION_LIST(FXGL_SLOT_INDEX)
+#undef FXGL_SLOT_INDEX
+      kTableSlots
+};
+std::array<long, kTableSlots> gTableCalls{};
+fxgl::GlFunctions gUnwrapped;
+
+template <int Index, auto Member, typename R, typename... A>
+R APIENTRY Forward(A... args) {
+  ++gTableCalls[Index];
+  return (gUnwrapped.*Member)(args...);
+}
+template <int Index, auto Member, typename R, typename... A>
+auto Trampoline(R(APIENTRY*)(A...)) -> R(APIENTRY*)(A...) {
+  return &Forward<Index, Member, R, A...>;
+}
+
+void WrapTable() {
+  gUnwrapped = fxgl::gl;
+#define FXGL_WRAP_SLOT(name) fxgl::gl.name = Trampoline<k_##name, &fxgl::GlFunctions::name>(fxgl::gl.name);
+  FXGL_FUNCTION_LIST(FXGL_WRAP_SLOT)
+#undef FXGL_WRAP_SLOT
+}
+void UnwrapTable() { fxgl::gl = gUnwrapped; }
+
+long TableCalls() {
+  long n = 0;
+  for (long c : gTableCalls) n += c;
+  return n;
+}
+
+int ParamIndex(tide::Tidewrap& effect, const char* name) {
+  for (uint32_t i = 0; i < effect.GetNumParams(); ++i)
+    if (std::strcmp(effect.GetParamName(i), name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// Everything a frame needs, made and released on this thread's context.
+struct Rig {
+  host::HeadlessContext context;
+  fxgl::Texture input;
+  fxgl::RenderTarget output;
+  tide::Tidewrap effect;
+  bool initialised = false;
+  FFGLTextureStruct texture{};
+  FFGLTextureStruct* inputs[1] = {nullptr};
+  ProcessOpenGLStruct process{};
+
+  ~Rig() {
+    if (!context.Valid()) return;
+    if (initialised) effect.DeInitGL();
+    output.Release();
+    if (input.name != 0) glDeleteTextures(1, &input.name);
+    context.Destroy();
+  }
+
+  const char* Open(int width, int height) {
+    if (!context.Create(4, 1)) return "no OpenGL 4.1 core context";
+    fxgl::ResetGlLoaderForTesting(fxgl::PlatformGlLookups());
+    if (!fxgl::LoadGlFunctions()) return "GL entry points missing on this context";
+    std::vector<float> pixels;
+    if (!host::RenderPerformer(1.0, width, height, pixels)) return "the performer could not be drawn";
+    if (!fxgl::CreateTexture(input, width, height, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, pixels.data(), GL_RGBA,
+                             GL_FLOAT, false) ||
+        !output.Create(width, height, GL_RGBA16F, GL_LINEAR, GL_CLAMP_TO_EDGE))
+      return "the input or output could not be made";
+    const int quality = ParamIndex(effect, "Quality");
+    if (quality < 0 || effect.SetFloatParameter(static_cast<uint32_t>(quality), 0.0f) != FF_SUCCESS ||
+        std::strcmp(effect.GetParameterDisplay(static_cast<uint32_t>(quality)), "Auto") != 0)
+      return "\"Quality\" could not be set to \"Auto\"";
+    if (effect.InitGL(FFGLViewportStruct{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) !=
+        FF_SUCCESS)
+      return "InitGL failed";
+    initialised = true;
+    texture = FFGLTextureStruct{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                static_cast<uint32_t>(width), static_cast<uint32_t>(height), input.name};
+    inputs[0] = &texture;
+    process = ProcessOpenGLStruct{1, inputs, output.framebuffer};
+    return nullptr;
+  }
+};
+
+void PluginCpuPerFrame(benchmark::State& state) {
+  setenv("FXQOR_FIXED_DT", "0.0166666666667", 0);
+  Rig rig;
+  if (const char* why = rig.Open(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
+    state.SkipWithError(why);
+    return;
+  }
+  // Warm-up with the driver doing all its work: programs linked, buffers made, the wake running.
+  for (int i = 0; i < 5; ++i) {
+    if (rig.effect.ProcessOpenGL(&rig.process) != FF_SUCCESS) {
+      state.SkipWithError("the effect refused a warm-up frame");
+      return;
+    }
+  }
+  glFinish();
+
+  const auto realMipmap = fxgl::gl.glGenerateMipmap;
+  fxgl::gl.glGenerateMipmap = &NoMipmap;
+  gStubDraws = true;
+
+  // A few frames counted through the wrapped table, outside the timing.
+  constexpr int kCountedFrames = 4;
+  WrapTable();
+  gTableCalls.fill(0);
+  const long directBefore = gDirectCalls;
+  for (int i = 0; i < kCountedFrames; ++i) rig.effect.ProcessOpenGL(&rig.process);
+  const long tableCalls = TableCalls();
+  const long directCalls = gDirectCalls - directBefore;
+  const long mipmaps = gTableCalls[k_glGenerateMipmap];
+  UnwrapTable();
+
+  const long drawsBefore = gStubbedDraws;
+  long refused = 0;
+  for (auto _ : state) refused += rig.effect.ProcessOpenGL(&rig.process) != FF_SUCCESS;
+  const long draws = gStubbedDraws - drawsBefore;
+
+  gStubDraws = false;
+  fxgl::gl.glGenerateMipmap = realMipmap;
+  if (refused != 0) {
+    state.SkipWithError("the effect refused a timed frame");
+    return;
+  }
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    state.SkipWithError("the timed frames left a GL error");
+    return;
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["gl_calls"] = static_cast<double>(tableCalls + directCalls) / kCountedFrames;
+  state.counters["stubbed_draws"] = static_cast<double>(draws) / frames;
+  state.counters["stubbed_mipmaps"] = static_cast<double>(mipmaps) / kCountedFrames;
+}
+
+// Output width and height, "Quality" on "Auto".
+BENCHMARK(PluginCpuPerFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
