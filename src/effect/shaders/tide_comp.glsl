@@ -52,8 +52,10 @@ void main() {
   vec2 P = vec2(uv.x * uAspect, uv.y);
 
   vec4 s = src(uv);
+  vec4 sc = unpremul(s);
   float m = matteOf(s, uMatte, uThr, uSoft);
-  vec3 pc = despill(unpremul(s).rgb, uMatte);
+  // The subject as it is laid over everything, graded once for both places it is drawn.
+  vec3 subject = grade(despill(sc.rgb, uMatte));
 
   vec4 bg = vec4(0.0);
   if (uBg == BG_BLUE_STAGE) {
@@ -61,8 +63,10 @@ void main() {
   } else if (uBg == BG_BLACK) {
     bg = vec4(0.0, 0.0, 0.0, 1.0);
   } else if (uBg == BG_ORIGINAL_GRADED) {
-    bg = s * (1.0 - m);
-    bg = vec4(grade(unpremul(bg).rgb) * bg.a, bg.a);
+    // The input less the subject: scaling a premultiplied colour leaves its straight colour as
+    // it was (unless too little alpha is left to carry one), so it is graded from the input's.
+    float a = s.a * (1.0 - m);
+    bg = vec4(grade(a > 1.0e-5 ? sc.rgb : vec3(0.0)) * a, a);
   }
 
   vec4 fd = texture(uField, uv);
@@ -133,11 +137,11 @@ void main() {
     if (m > 0.0) {
       float fn = vnoise(3.0 * P + 0.2 * uTime);
       float front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
-      o = over(vec4(grade(pc) * m, m), o);
+      o = over(vec4(subject * m, m), o);
       o = over(vec4(wcc * front * m, front * m), o);
     }
   } else if (m > 0.0) {
-    o = over(vec4(grade(pc) * m, m), o);
+    o = over(vec4(subject * m, m), o);
   }
 
   o.rgb = min(o.rgb, vec3(o.a));
