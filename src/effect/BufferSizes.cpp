@@ -14,6 +14,7 @@ constexpr float kSimLongSideHigh = 1280.0f;
 constexpr double kFieldBudgetAuto = 1920.0 * 1080.0;
 constexpr double kFieldBudgetLow = 1280.0 * 720.0;
 constexpr double kFieldBudgetHigh = 2560.0 * 1440.0;
+constexpr int32_t kWarpLines = 270;
 
 int32_t AtLeastMin(long rounded) { return static_cast<int32_t>(std::max<long>(kMinBufferSide, rounded)); }
 
@@ -44,7 +45,8 @@ Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality) {
 }
 
 Size2 WarpSize(Size2 field) {
-  return Size2{AtLeastMin(std::lround(field.width / 4.0)), AtLeastMin(std::lround(field.height / 4.0))};
+  const double scale = field.height > kWarpLines ? static_cast<double>(kWarpLines) / field.height : 1.0;
+  return Size2{AtLeastMin(std::lround(field.width * scale)), AtLeastMin(std::lround(field.height * scale))};
 }
 
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {

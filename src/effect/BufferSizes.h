@@ -20,8 +20,9 @@ Size2 SimulationSize(int32_t outputWidth, int32_t outputHeight, Quality quality)
 // Field buffer: scaled down to a pixel budget, never enlarged, at least 16 a side.
 Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality);
 
-// Warp buffers: a quarter of the field's side (rounded), at least 16. The warps turn over
-// hundreds of field pixels, so four pixels between texels cost well under one percent.
+// Warp buffers: the field scaled down to at most 270 lines, at least 16 a side. The warps turn
+// at most ~7 times over the picture's height, so 270 lines put ~37 texels in each turn and
+// linear filtering stays within half a percent of them.
 Size2 WarpSize(Size2 field);
 
 // Radius of the soft envelope around the body, in simulation texels.

@@ -3,7 +3,7 @@
 //   matte     input -> matte[matteIndex] (simulation size), then its mip chain
 //   wake      previous wake + both mattes -> other wake, then the two records swap
 //   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
-//             two outputs (a quarter of the field's side)
+//             two outputs (the field at most 270 lines)
 //   field     wake + warps -> field target (capped by a pixel budget)
 //   composite input + field -> the host's framebuffer at the output size
 //

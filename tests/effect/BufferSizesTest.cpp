@@ -39,14 +39,18 @@ TEST(BufferSizes, SimulationAndFieldSizesFollowTheLimitsAndBudgets) {
   }
 }
 
-TEST(BufferSizes, WarpsAreAQuarterOfTheFieldAtLeastSixteen) {
+TEST(BufferSizes, WarpsAreTheFieldAtMost270LinesAtLeastSixteen) {
   const struct {
     Size2 field, warp;
   } cases[] = {
       {{1920, 1080}, {480, 270}},
-      {{1366, 768}, {342, 192}},  // 341.5 rounds up
-      {{100, 4000}, {25, 1000}},
-      {{40, 16}, {16, 16}},  // the 16 minimum
+      {{1366, 768}, {480, 270}},  // 480.2
+      {{2560, 1440}, {480, 270}},
+      {{640, 360}, {480, 270}},
+      {{480, 270}, {480, 270}},
+      {{320, 180}, {320, 180}},  // never enlarged
+      {{100, 4000}, {16, 270}},  // 6.75 wide: the 16 minimum
+      {{40, 10}, {40, 16}},
   };
   for (const auto& c : cases) {
     const Size2 warp = tide::WarpSize(c.field);

@@ -164,8 +164,9 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
 }
 
-TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheField) {
-  // "Low" at 500x20 and 501x20 share the simulation size 480x19; the field follows the output.
+TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldAndItsWarps) {
+  // "Low" at 500x20 and 501x20 share the simulation size 480x19; the field follows the output,
+  // the warps (under 270 lines) the field.
   Init(500, 20);
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
   ASSERT_EQ(tide::SimulationSize(500, 20, tide::Quality::Low), tide::SimulationSize(501, 20, tide::Quality::Low));
@@ -174,7 +175,7 @@ TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheField) 
   Frame();
   Resize(501, 20);
   Frame();
-  EXPECT_EQ(TargetsMade(), 1);
+  EXPECT_EQ(TargetsMade(), 2);
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(recorder_.Record().Uniform(field_, "uRes")[0], 501.0f);
 }

@@ -8,7 +8,7 @@ uniform float uAspect;
 uniform float uTime;
 uniform float uDrift;
 
-// The sheet's two slow domain warps at a quarter of the field's side: output 0 (lace warp, relief warp),
+// The sheet's two slow domain warps at no more than 270 lines: output 0 (lace warp, relief warp),
 // output 1 the gradients in P of the relief warp's two components. Each is two octaves a few
 // cycles across the picture, so the field pass reads them back linearly filtered instead of
 // evaluating eight noise lattices per field pixel.
