@@ -96,7 +96,12 @@ void main() {
 
     vec3 L = normalize(vec3(-0.35, 0.65, 0.68));
     float c = max(dot(reflect(-L, N), vec3(0.0, 0.0, 1.0)), 0.0);
-    float spec = 3.2 * pow(c, 40.0) + 0.35 * pow(c, 6.0);
+    // c^40 and c^6 by products sharing c^2 and c^6: a few multiplies instead of two exp/log pairs.
+    float c2 = c * c;
+    float c6 = c2 * c2 * c2;
+    float c8 = c6 * c2;
+    float c16 = c8 * c8;
+    float spec = 3.2 * (c16 * c16 * c8) + 0.35 * c6;
 
     float rimBase = 1.0 - smoothstep(0.0, 0.09, F);
     float rim = rimBase * rimBase * rimBase;
