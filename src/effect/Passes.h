@@ -78,8 +78,9 @@ struct PassPrograms {
 // Builds the pass's program from its embedded source, includes expanded, with its uniform layout.
 bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
 
-// Makes the program current and sets every uniform of the record; false (and nothing set)
-// when the program was not built for the record's pass.
+// Makes the program current and sets the record's uniforms (those that changed since the
+// program last got them); false (and nothing set) when the program was not built for the
+// record's pass.
 template <typename Record>
 bool ApplyPassUniforms(const fxgl::ShaderProgram& program, const Record& record) {
   if (program.fields != PassInfoOf(PassOf<Record>::kId).uniforms) return false;

@@ -214,20 +214,16 @@ vec3 screenBlend(vec3 a, vec3 b)
 // Subject matte by "Subject Key" mode (the KEY_* values are defined ahead of this library);
 // any other mode acts as KEY_INPUT_ALPHA. Every key but the whole picture is limited by the
 // input alpha. The 1e-4 keeps the edges apart at softness 0: a hard key instead of a division
-// by zero.
+// by zero. The four keys are one smoothstep whose input, lower edge and direction the mode
+// picks, so a renderer that runs every branch pays for one.
 float matteOf(vec4 pm, int mode, float thr, float soft)
 {
   vec4 c = unpremul(pm);
-  float m = 1.0;
-  if (mode == KEY_BRIGHT_SUBJECT) {
-    m = smoothstep(thr - soft, thr + soft + 1.0e-4, luma(c.rgb));
-  } else if (mode == KEY_DARK_SUBJECT) {
-    m = 1.0 - smoothstep(thr - soft, thr + soft + 1.0e-4, luma(c.rgb));
-  } else if (mode == KEY_GREEN_SCREEN) {
-    m = 1.0 - smoothstep(thr, thr + soft + 1.0e-4, c.g - max(c.r, c.b));
-  } else if (mode == KEY_BLUE_SCREEN) {
-    m = 1.0 - smoothstep(thr, thr + soft + 1.0e-4, c.b - max(c.r, c.g));
-  }
+  bool byLuma = mode == KEY_BRIGHT_SUBJECT || mode == KEY_DARK_SUBJECT;
+  bool keyed = byLuma || mode == KEY_GREEN_SCREEN || mode == KEY_BLUE_SCREEN;
+  float screen = mode == KEY_GREEN_SCREEN ? c.g - max(c.r, c.b) : c.b - max(c.r, c.g);
+  float k = smoothstep(byLuma ? thr - soft : thr, thr + soft + 1.0e-4, byLuma ? luma(c.rgb) : screen);
+  float m = !keyed ? 1.0 : (mode == KEY_BRIGHT_SUBJECT ? k : 1.0 - k);
   if (mode == KEY_WHOLE_PICTURE) return 1.0;
   return m * c.a;
 }
