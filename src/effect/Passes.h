@@ -27,11 +27,11 @@ enum class SizeRule {
 
 // id, GLSL file, target format (0: the host's framebuffer), its number of colour outputs, size
 // rule, uniform record. In the order a frame draws them.
-#define TIDE_PASSES(X)                                                    \
-  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms)   \
-  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)    \
-  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms) \
-  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)   \
+#define TIDE_PASSES(X)                                                  \
+  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms) \
+  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)  \
+  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms)     \
+  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms) \
   X(Composite, "tide_comp", 0, 1, SizeRule::Output, CompositeUniforms)
 
 #define TIDE_PASS_ENUMERATOR(id, file, format, outputs, size, Record) id,
