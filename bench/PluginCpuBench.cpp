@@ -7,12 +7,11 @@
 // threads are not in it either.
 //
 // glDrawArrays is a GL 1.1 entry point the effect links directly: the definition below, in this
-// program, takes precedence over the GL library's at link time. The other 1.1 entry points the
-// effect calls are defined here too, forwarding, so that the GL calls of a frame can be counted.
+// program, takes precedence over the GL library's at link time. (The GL calls of a steady frame
+// are counted by the steady-frame tests.)
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,9 +27,9 @@ namespace {
 
 bool gStubDraws = false;
 long gStubbedDraws = 0;
-long gDirectCalls = 0;
+long gStubbedMipmaps = 0;
 
-// The GL library's own entry point, opened by name: with these definitions in place the linker
+// The GL library's own entry point, opened by name: with this definition in place the linker
 // may leave the library out of this program's needs.
 template <typename Fn>
 Fn Next(const char* name) {
@@ -45,107 +44,17 @@ Fn Next(const char* name) {
 extern "C" {
 void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   static const auto real = Next<void(APIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
-  ++gDirectCalls;
   if (gStubDraws) {
     ++gStubbedDraws;
     return;
   }
   real(mode, first, count);
 }
-void APIENTRY glBindTexture(GLenum target, GLuint texture) {
-  static const auto real = Next<void(APIENTRY*)(GLenum, GLuint)>("glBindTexture");
-  ++gDirectCalls;
-  real(target, texture);
-}
-void APIENTRY glBlendFunc(GLenum s, GLenum d) {
-  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum)>("glBlendFunc");
-  ++gDirectCalls;
-  real(s, d);
-}
-void APIENTRY glDisable(GLenum cap) {
-  static const auto real = Next<void(APIENTRY*)(GLenum)>("glDisable");
-  ++gDirectCalls;
-  real(cap);
-}
-void APIENTRY glEnable(GLenum cap) {
-  static const auto real = Next<void(APIENTRY*)(GLenum)>("glEnable");
-  ++gDirectCalls;
-  real(cap);
-}
-GLenum APIENTRY glGetError(void) {
-  static const auto real = Next<GLenum(APIENTRY*)(void)>("glGetError");
-  ++gDirectCalls;
-  return real();
-}
-void APIENTRY glGetIntegerv(GLenum name, GLint* data) {
-  static const auto real = Next<void(APIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
-  ++gDirectCalls;
-  real(name, data);
-}
-GLboolean APIENTRY glIsEnabled(GLenum cap) {
-  static const auto real = Next<GLboolean(APIENTRY*)(GLenum)>("glIsEnabled");
-  ++gDirectCalls;
-  return real(cap);
-}
-GLboolean APIENTRY glIsTexture(GLuint texture) {
-  static const auto real = Next<GLboolean(APIENTRY*)(GLuint)>("glIsTexture");
-  ++gDirectCalls;
-  return real(texture);
-}
-void APIENTRY glPixelStorei(GLenum name, GLint value) {
-  static const auto real = Next<void(APIENTRY*)(GLenum, GLint)>("glPixelStorei");
-  ++gDirectCalls;
-  real(name, value);
-}
-void APIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
-  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum, GLint)>("glTexParameteri");
-  ++gDirectCalls;
-  real(target, name, value);
-}
-void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  static const auto real = Next<void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
-  ++gDirectCalls;
-  real(x, y, width, height);
-}
 }
 
 namespace {
 
-void APIENTRY NoMipmap(GLenum) {}
-
-// Counting wrappers around every slot of the function table, for frames outside the timing.
-enum TableSlot {
-#define FXGL_SLOT_INDEX(name) k_##name,
-  FXGL_FUNCTION_LIST(FXGL_SLOT_INDEX)
-#undef FXGL_SLOT_INDEX
-      kTableSlots
-};
-std::array<long, kTableSlots> gTableCalls{};
-fxgl::GlFunctions gUnwrapped;
-
-template <int Index, auto Member, typename R, typename... A>
-R APIENTRY Forward(A... args) {
-  ++gTableCalls[Index];
-  return (gUnwrapped.*Member)(args...);
-}
-template <int Index, auto Member, typename R, typename... A>
-auto Trampoline(R(APIENTRY*)(A...)) -> R(APIENTRY*)(A...) {
-  return &Forward<Index, Member, R, A...>;
-}
-
-void WrapTable() {
-  gUnwrapped = fxgl::gl;
-#define FXGL_WRAP_SLOT(name) fxgl::gl.name = Trampoline<k_##name, &fxgl::GlFunctions::name>(fxgl::gl.name);
-  FXGL_FUNCTION_LIST(FXGL_WRAP_SLOT)
-#undef FXGL_WRAP_SLOT
-}
-void UnwrapTable() { fxgl::gl = gUnwrapped; }
-
-long TableCalls() {
-  long n = 0;
-  for (long c : gTableCalls) n += c;
-  return n;
-}
+void APIENTRY NoMipmap(GLenum) { ++gStubbedMipmaps; }
 
 int ParamIndex(tide::Tidewrap& effect, const char* name) {
   for (uint32_t i = 0; i < effect.GetNumParams(); ++i)
@@ -218,21 +127,10 @@ void PluginCpuPerFrame(benchmark::State& state) {
   fxgl::gl.glGenerateMipmap = &NoMipmap;
   gStubDraws = true;
 
-  // A few frames counted through the wrapped table, outside the timing.
-  constexpr int kCountedFrames = 4;
-  WrapTable();
-  gTableCalls.fill(0);
-  const long directBefore = gDirectCalls;
-  for (int i = 0; i < kCountedFrames; ++i) rig.effect.ProcessOpenGL(&rig.process);
-  const long tableCalls = TableCalls();
-  const long directCalls = gDirectCalls - directBefore;
-  const long mipmaps = gTableCalls[k_glGenerateMipmap];
-  UnwrapTable();
-
-  const long drawsBefore = gStubbedDraws;
+  const long drawsBefore = gStubbedDraws, mipmapsBefore = gStubbedMipmaps;
   long refused = 0;
   for (auto _ : state) refused += rig.effect.ProcessOpenGL(&rig.process) != FF_SUCCESS;
-  const long draws = gStubbedDraws - drawsBefore;
+  const long draws = gStubbedDraws - drawsBefore, mipmaps = gStubbedMipmaps - mipmapsBefore;
 
   gStubDraws = false;
   fxgl::gl.glGenerateMipmap = realMipmap;
@@ -245,9 +143,9 @@ void PluginCpuPerFrame(benchmark::State& state) {
     return;
   }
   const double frames = static_cast<double>(state.iterations());
-  state.counters["gl_calls"] = static_cast<double>(tableCalls + directCalls) / kCountedFrames;
+  // Each timed frame must have gone through the stubs, or the driver's work was timed.
   state.counters["stubbed_draws"] = static_cast<double>(draws) / frames;
-  state.counters["stubbed_mipmaps"] = static_cast<double>(mipmaps) / kCountedFrames;
+  state.counters["stubbed_mipmaps"] = static_cast<double>(mipmaps) / frames;
 }
 
 // Output width and height, "Quality" on "Auto".
