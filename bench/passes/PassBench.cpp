@@ -507,32 +507,33 @@ int main(int argc, char** argv) {
   md << "## GPU time per pass, ms (and as a ratio to the pass-through)\n\n"
      << "| output | Quality | build " << passHeader << " frame | pass-through |\n"
      << "|---|---|---|---|---|---|---|---|---|---|---|\n";
-  for (const Size s : sizes)
-    for (int q = 0; q < 3; ++q)
-      for (int a = 0; a < 2; ++a) {
-        const Result& r = find(s, q, a != 0);
-        md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << (a ? "after" : "before");
-        for (int p = 0; p < kPasses; ++p) {
-          md << " | " << MsAndRatio(r.pass[p], r.passThrough);
-          if (p == kField) md << " | " << MsAndRatio(WaterField(r.pass), r.passThrough);
+  // One row per size, quality and build: the row's label, then `cells` writes the rest.
+  auto eachRow = [&](const auto& cells) {
+    for (const Size s : sizes)
+      for (int q = 0; q < 3; ++q)
+        for (int a = 0; a < 2; ++a) {
+          md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << (a ? "after" : "before");
+          cells(find(s, q, a != 0));
         }
-        md << " | " << MsAndRatio(r.frame, r.passThrough) << " | " << Fmt("%.2f", r.passThrough) << " |\n";
-      }
+  };
+  eachRow([&](const Result& r) {
+    for (int p = 0; p < kPasses; ++p) {
+      md << " | " << MsAndRatio(r.pass[p], r.passThrough);
+      if (p == kField) md << " | " << MsAndRatio(WaterField(r.pass), r.passThrough);
+    }
+    md << " | " << MsAndRatio(r.frame, r.passThrough) << " | " << Fmt("%.2f", r.passThrough) << " |\n";
+  });
 
   md << "\n## Rasteriser CPU time per pass, ms (process CPU with the GL finished at each end)\n\n"
      << "| output | Quality | build " << passHeader << " frame |\n"
      << "|---|---|---|---|---|---|---|---|---|---|\n";
-  for (const Size s : sizes)
-    for (int q = 0; q < 3; ++q)
-      for (int a = 0; a < 2; ++a) {
-        const Result& r = find(s, q, a != 0);
-        md << "| " << s.width << "×" << s.height << " | " << kQualityNames[q] << " | " << (a ? "after" : "before");
-        for (int p = 0; p < kPasses; ++p) {
-          md << " | " << Fmt("%.1f", r.passCpu[p]);
-          if (p == kField) md << " | " << Fmt("%.1f", WaterField(r.passCpu));
-        }
-        md << " | " << Fmt("%.1f", r.frameCpu) << " |\n";
-      }
+  eachRow([&](const Result& r) {
+    for (int p = 0; p < kPasses; ++p) {
+      md << " | " << Fmt("%.1f", r.passCpu[p]);
+      if (p == kField) md << " | " << Fmt("%.1f", WaterField(r.passCpu));
+    }
+    md << " | " << Fmt("%.1f", r.frameCpu) << " |\n";
+  });
 
   md << "\n## After against before (same run)\n\n"
      << "The water field is the warp and the field together (the warp pass only feeds the field); a build "
