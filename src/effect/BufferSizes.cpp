@@ -12,7 +12,7 @@ constexpr float kSimLongSideAuto = 960.0f;
 constexpr float kSimLongSideLow = 480.0f;
 constexpr float kSimLongSideHigh = 1280.0f;
 constexpr double kFieldBudgetAuto = 1920.0 * 1080.0;
-constexpr double kFieldBudgetLow = 1280.0 * 720.0;
+constexpr double kFieldBudgetLow = 960.0 * 540.0;
 constexpr double kFieldBudgetHigh = 2560.0 * 1440.0;
 constexpr int32_t kWarpLines = 270;
 

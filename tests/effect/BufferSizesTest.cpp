@@ -19,7 +19,7 @@ TEST(BufferSizes, SimulationAndFieldSizesFollowTheLimitsAndBudgets) {
   const SizeCase cases[] = {
       {1920, 1080, tide::Quality::Auto, {960, 540}, {1920, 1080}},   // exactly the budget
       {1920, 1080, tide::Quality::High, {1280, 720}, {1920, 1080}},  // under the high budget
-      {1920, 1080, tide::Quality::Low, {480, 270}, {1280, 720}},
+      {1920, 1080, tide::Quality::Low, {480, 270}, {960, 540}},
       {3840, 2160, tide::Quality::Auto, {960, 540}, {1920, 1080}},  // field scale 0.5
       {3840, 2160, tide::Quality::High, {1280, 720}, {2560, 1440}},
       {1366, 768, tide::Quality::Auto, {960, 540}, {1366, 768}},              // 539.7 rounds to 540

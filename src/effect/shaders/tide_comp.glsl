@@ -76,6 +76,9 @@ void main() {
   float water = clamp(F / fw + 0.5, 0.0, 1.0);
 
   vec4 o = bg;
+  // The water in front of the subject: its colour and coverage, none where there is no water.
+  vec3 wcc = vec3(0.0);
+  float front = 0.0;
   if (water > 0.001) {
     float h = smoothstep(0.0, 0.22, F);
     float inside = smoothstep(0.0, 0.12, F);
@@ -135,19 +138,18 @@ void main() {
     if (uBg == BG_TRANSPARENT) {
       wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + uMetal, 0.0, 1.0);
     }
-    vec3 wcc = clamp(wc, 0.0, 1.0);
+    wcc = clamp(wc, 0.0, 1.0);
     o = over(vec4(wcc * wa, wa), o);
 
-    // The subject and the water in front of it both scale with m: nothing to add where it is 0.
+    // The water in front scales with m: nothing to add where it is 0.
     if (m > 0.0) {
       float fn = vnoise(3.0 * P + 0.2 * uTime);
-      float front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
-      o = over(vec4(subject * m, m), o);
-      o = over(vec4(wcc * front * m, front * m), o);
+      front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
     }
-  } else if (m > 0.0) {
-    o = over(vec4(subject * m, m), o);
   }
+  // Over adds nothing for a layer of coverage 0, so one chain serves wet and dry pixels alike.
+  o = over(vec4(subject * m, m), o);
+  o = over(vec4(wcc * front * m, front * m), o);
 
   o.rgb = min(o.rgb, vec3(o.a));
   fragColor = mix(s, o, uMix);
