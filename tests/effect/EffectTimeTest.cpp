@@ -36,10 +36,10 @@ TEST(EffectTime, TheShaderTimeMovesSmoothlyWhereItIsCoarsest) {
   for (const Speed& speed : kSpeeds) {
     SCOPED_TRACE(speed.what);
     const double step = static_cast<double>(speed.value * kStep);
-    // 29 days in, ten seconds of frames before the end of a period.
+    // 29 days in, the ten seconds of frames that end 2 ms before a wrap.
     constexpr int kFrames = 2400;
     const double periods = std::floor(29.0 * 24.0 * 3600.0 * speed.value / tide::kShaderTimePeriod) + 1.0;
-    double time = periods * tide::kShaderTimePeriod - kFrames * step - 0.5 * step;
+    double time = periods * tide::kShaderTimePeriod - kFrames * step - 0.002;
     float previous = tide::ShaderTime(time);
     double total = 0.0;
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -56,7 +56,9 @@ TEST(EffectTime, TheShaderTimeMovesSmoothlyWhereItIsCoarsest) {
 
 TEST(EffectTime, TheShaderTimeWrapsOnlyAtTheEndOfEachPeriod) {
   const double period = tide::kShaderTimePeriod;
-  EXPECT_GE(period / 2.0, 3.0 * 3600.0) << "a wrap more often than every few hours at the fastest speed";
+  // Effect seconds run at "Speed" (at most 2, 0.6 by default) times the clock's.
+  EXPECT_GE(period / 2.0, 2.0 * 3600.0) << "a wrap more often than every two hours at the fastest speed";
+  EXPECT_GE(period / 0.6, 7.0 * 3600.0) << "a wrap more often than every seven hours at the default speed";
   struct Case {
     double time;
     float expected;

@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostileHostSupport.h"
+#include "Performer.h"
 
 namespace {
 
@@ -490,38 +492,50 @@ TEST_F(HostileHostTest, TheCompositeLandsInTheHostsViewport) {
 }
 
 // A picture in the lower-left corner of a larger texture, as pooled textures hold them, with
-// a transparent padding (which the input-alpha key would read as a hole): no tap may reach it.
+// an opaque white padding: no tap may reach it, refracted reads at the top and right edges
+// included.
 TEST_F(HostileHostTest, ThePaddingOfALargerInputTextureNeverReachesThePicture) {
-  constexpr uint32_t kW = 40, kH = 24;
+  constexpr uint32_t kW = 64, kH = 36, kPaddedW = 96, kPaddedH = 64;
+  std::vector<float> performer;
+  ASSERT_TRUE(host::RenderPerformer(1.0, kW, kH, performer, host::PerformerBackground::kStage));
   host::HostTexture exact, padded;
-  hosttest::MakeInput(exact, kW, kH);
-  hosttest::MakeInput(padded, kW, kH, 64, 32);
-  const std::vector<uint8_t> clear(64 * 32 * 4, 0);
+  ASSERT_TRUE(host::UploadTexture(exact, host::PixelFormat::Rgba32F, kW, kH, performer.data()));
+  ASSERT_TRUE(host::UploadTexture(padded, host::PixelFormat::Rgba32F, kW, kH, performer.data(), kPaddedW, kPaddedH));
+  const std::vector<float> white(static_cast<std::size_t>(kPaddedW) * kPaddedH * 4, 1.0f);
   glBindTexture(GL_TEXTURE_2D, padded.name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, kW, 0, 64 - kW, 32, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, kH, kW, 32 - kH, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, kW, 0, kPaddedW - kW, kPaddedH, GL_RGBA, GL_FLOAT, white.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, kH, kW, kPaddedH - kH, GL_RGBA, GL_FLOAT, white.data());
   glBindTexture(GL_TEXTURE_2D, 0);
 
-  const FFGLViewportStruct viewport{0, 0, kW, kH};
+  // An output larger than the input: its last pixels read the input between its last texel
+  // centre and its edge.
+  constexpr uint32_t kOutW = 2 * kW, kOutH = 2 * kH;
+  const FFGLViewportStruct viewport{0, 0, kOutW, kOutH};
   std::vector<float> pictures[2];
   const host::HostTexture* inputs[2] = {&exact, &padded};
   for (int i = 0; i < 2; ++i) {
     host::HostFramebuffer output;
-    ASSERT_TRUE(host::CreateFramebuffer(output, kW, kH, host::PixelFormat::Rgba8));
-    FFInstanceID instance = Instantiate(kW, kH);
+    ASSERT_TRUE(host::CreateFramebuffer(output, kOutW, kOutH, host::PixelFormat::Rgba16F));
+    FFInstanceID instance = Instantiate(kOutW, kOutH);
     ASSERT_NE(instance, nullptr);
-    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Frame(instance, inputs[i]->record, output, viewport), FF_SUCCESS);
+    // Water over the whole picture, refracting as far as it can.
+    constexpr uint32_t kWaterAmount = 1, kSpread = 2, kRefraction = 11, kSubjectKey = 22;
+    constexpr float kWholePicture = 5.0f;
+    for (const auto& [index, value] : {std::pair<uint32_t, float>{kWaterAmount, 1.0f},
+                                       {kSpread, 1.0f},
+                                       {kRefraction, 1.0f},
+                                       {kSubjectKey, kWholePicture}})
+      EXPECT_TRUE(plugin_.SetFloat(instance, index, value));
+    for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(Frame(instance, inputs[i]->record, output, viewport), FF_SUCCESS);
     EXPECT_TRUE(plugin_.Deinstantiate(instance));
     pictures[i] = host::ReadPixels(output);
     output.Release();
   }
   exact.Release();
   padded.Release();
-  // The two read the same texels through coordinates scaled differently: a rounding step of
-  // 8-bit output apart at most, where the padding would add up to the whole range.
-  EXPECT_EQ(CountDifferent(pictures[1], pictures[0], 2.5f / 255.0f), 0);
+  // The two read the same texels through coordinates scaled differently: rounding apart at
+  // most, where a tap into the padding moves a channel by a large part of the range.
+  EXPECT_EQ(CountDifferent(pictures[1], pictures[0], 0.01f), 0);
 }
 
 }  // namespace
