@@ -72,10 +72,9 @@ bool FxPlugin::MoveToCurrentContext(void* current) {
   AbandonResources();
   drawContext_.Abandon();
   context_ = current;
-  const bool made = CreateGl();
-  fxgl::Report(made ? "the GL context changed: the effect's GL objects were made again on the new one"
-                    : "the GL context changed and the effect's GL objects could not be made on the new one");
-  return made;
+  if (!CreateGl()) return false;  // the frame's failure says so
+  fxgl::Report("the GL context changed: the effect's GL objects were made again on the new one");
+  return true;
 }
 
 const char* FxPlugin::Refusal(const FFGLTextureStruct& input, uint32_t outputWidth, uint32_t outputHeight) const {
