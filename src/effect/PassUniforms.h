@@ -15,11 +15,11 @@ using fxgl::Float3;
 struct MatteUniforms {
   int inputUnit = 0;
   Float2 maxUV{1.0f, 1.0f};
-  Float2 tapMax{1.0f, 1.0f};  // the largest input coordinate a tap reads: the padding stays out
   Float2 texel{1.0f / 16.0f, 1.0f / 16.0f};
   int matte = 0;  // SubjectKey
   float thr = 0.35f;
   float soft = 0.08f;
+  Float2 tapMax{1.0f, 1.0f};  // the largest input coordinate a tap reads: the padding stays out
 };
 
 struct WakeUniforms {
@@ -63,7 +63,6 @@ struct CompositeUniforms {
   int inputUnit = 0;
   int fieldUnit = 1;
   Float2 maxUV{1.0f, 1.0f};
-  Float2 tapMax{1.0f, 1.0f};
   float aspect = 1.0f;
   float time = 0.0f;
   int matte = 0;  // SubjectKey
@@ -82,6 +81,7 @@ struct CompositeUniforms {
   Float3 gradeHi{0.55f, 0.95f, 1.0f};
   float spot = 0.8f;
   float mix = 1.0f;
+  Float2 tapMax{1.0f, 1.0f};
 };
 
 }  // namespace tide

@@ -12,9 +12,9 @@ using fxgl::UniformField;
 
 constexpr UniformField kMatteFields[] = {
     FXGL_UNIFORM(MatteUniforms, inputUnit, "uIn"),  FXGL_UNIFORM(MatteUniforms, maxUV, "uMaxUV"),
-    FXGL_UNIFORM(MatteUniforms, tapMax, "uTapMax"), FXGL_UNIFORM(MatteUniforms, texel, "uTexel"),
-    FXGL_UNIFORM(MatteUniforms, matte, "uMatte"),   FXGL_UNIFORM(MatteUniforms, thr, "uThr"),
-    FXGL_UNIFORM(MatteUniforms, soft, "uSoft"),
+    FXGL_UNIFORM(MatteUniforms, texel, "uTexel"),   FXGL_UNIFORM(MatteUniforms, matte, "uMatte"),
+    FXGL_UNIFORM(MatteUniforms, thr, "uThr"),       FXGL_UNIFORM(MatteUniforms, soft, "uSoft"),
+    FXGL_UNIFORM(MatteUniforms, tapMax, "uTapMax"),
 };
 
 constexpr UniformField kWakeFields[] = {
@@ -56,16 +56,16 @@ constexpr UniformField kFieldFields[] = {
 
 constexpr UniformField kCompositeFields[] = {
     FXGL_UNIFORM(CompositeUniforms, inputUnit, "uIn"),    FXGL_UNIFORM(CompositeUniforms, fieldUnit, "uField"),
-    FXGL_UNIFORM(CompositeUniforms, maxUV, "uMaxUV"),     FXGL_UNIFORM(CompositeUniforms, tapMax, "uTapMax"),
-    FXGL_UNIFORM(CompositeUniforms, aspect, "uAspect"),   FXGL_UNIFORM(CompositeUniforms, time, "uTime"),
-    FXGL_UNIFORM(CompositeUniforms, matte, "uMatte"),     FXGL_UNIFORM(CompositeUniforms, thr, "uThr"),
-    FXGL_UNIFORM(CompositeUniforms, soft, "uSoft"),       FXGL_UNIFORM(CompositeUniforms, front, "uFront"),
-    FXGL_UNIFORM(CompositeUniforms, refr, "uRefr"),       FXGL_UNIFORM(CompositeUniforms, shine, "uShine"),
-    FXGL_UNIFORM(CompositeUniforms, tint, "uTint"),       FXGL_UNIFORM(CompositeUniforms, rimCol, "uRimCol"),
-    FXGL_UNIFORM(CompositeUniforms, opac, "uOpac"),       FXGL_UNIFORM(CompositeUniforms, metal, "uMetal"),
-    FXGL_UNIFORM(CompositeUniforms, bg, "uBg"),           FXGL_UNIFORM(CompositeUniforms, grade, "uGrade"),
-    FXGL_UNIFORM(CompositeUniforms, gradeLo, "uGradeLo"), FXGL_UNIFORM(CompositeUniforms, gradeHi, "uGradeHi"),
-    FXGL_UNIFORM(CompositeUniforms, spot, "uSpot"),       FXGL_UNIFORM(CompositeUniforms, mix, "uMix"),
+    FXGL_UNIFORM(CompositeUniforms, maxUV, "uMaxUV"),     FXGL_UNIFORM(CompositeUniforms, aspect, "uAspect"),
+    FXGL_UNIFORM(CompositeUniforms, time, "uTime"),       FXGL_UNIFORM(CompositeUniforms, matte, "uMatte"),
+    FXGL_UNIFORM(CompositeUniforms, thr, "uThr"),         FXGL_UNIFORM(CompositeUniforms, soft, "uSoft"),
+    FXGL_UNIFORM(CompositeUniforms, front, "uFront"),     FXGL_UNIFORM(CompositeUniforms, refr, "uRefr"),
+    FXGL_UNIFORM(CompositeUniforms, shine, "uShine"),     FXGL_UNIFORM(CompositeUniforms, tint, "uTint"),
+    FXGL_UNIFORM(CompositeUniforms, rimCol, "uRimCol"),   FXGL_UNIFORM(CompositeUniforms, opac, "uOpac"),
+    FXGL_UNIFORM(CompositeUniforms, metal, "uMetal"),     FXGL_UNIFORM(CompositeUniforms, bg, "uBg"),
+    FXGL_UNIFORM(CompositeUniforms, grade, "uGrade"),     FXGL_UNIFORM(CompositeUniforms, gradeLo, "uGradeLo"),
+    FXGL_UNIFORM(CompositeUniforms, gradeHi, "uGradeHi"), FXGL_UNIFORM(CompositeUniforms, spot, "uSpot"),
+    FXGL_UNIFORM(CompositeUniforms, mix, "uMix"),         FXGL_UNIFORM(CompositeUniforms, tapMax, "uTapMax"),
 };
 
 template <typename Record, std::size_t N>
