@@ -132,14 +132,18 @@ TEST_F(HostContextTest, AFrameOnANewContextMakesTheInstancesObjectsThereAndLeave
   for (bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "a context sharing the first one's objects" : "a re-created context");
     ASSERT_TRUE(other_.Create(4, 1, shared ? &context_ : nullptr)) << other_.Error();
+    // A re-created context holds the host's objects under the names ours had; a sharing one
+    // sees our textures and programs but has none of our framebuffers or vertex arrays.
     HostObjects host;
-    host.Make();
+    if (!shared) host.Make();
     gLogged.clear();
     // The picture is back at once: the frame that finds the new context makes what it needs.
     EXPECT_GT(Frames(instance, 3), first / 2) << "nothing drawn on the new context";
-    EXPECT_EQ(host.Damage(), "");
+    if (!shared) {
+      EXPECT_EQ(host.Damage(), "");
+    }
     EXPECT_EQ(gLogged.size(), 1u) << "one message for the change of context";
-    host.Release();
+    if (!shared) host.Release();
     ASSERT_TRUE(context_.MakeCurrent());
     other_.Destroy();
     ASSERT_TRUE(context_.MakeCurrent());
