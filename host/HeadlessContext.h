@@ -16,7 +16,9 @@ class HeadlessContext {
 
   // Creates the context, makes it current on this thread and resolves the host's GL entries
   // (HostGlFunctions.h). False with `Error()` set when no 4.1 core context is to be had.
-  bool Create(int major = 4, int minor = 1);
+  // With `share`, the new context shares that one's objects (textures, buffers, programs;
+  // never framebuffers or vertex arrays), as a host's second context may.
+  bool Create(int major = 4, int minor = 1, const HeadlessContext* share = nullptr);
   void Destroy();
   bool MakeCurrent();
   bool Valid() const { return context_ != nullptr; }

@@ -28,7 +28,7 @@ EGLDisplay OpenDisplay() {
 
 HeadlessContext::~HeadlessContext() { Destroy(); }
 
-bool HeadlessContext::Create(int major, int minor) {
+bool HeadlessContext::Create(int major, int minor, const HeadlessContext* share) {
   Destroy();
   EGLDisplay display = OpenDisplay();
   if (display == EGL_NO_DISPLAY) {
@@ -71,7 +71,8 @@ bool HeadlessContext::Create(int major, int minor) {
   const EGLint contextAttribs[] = {
       EGL_CONTEXT_MAJOR_VERSION,           major,   EGL_CONTEXT_MINOR_VERSION, minor, EGL_CONTEXT_OPENGL_PROFILE_MASK,
       EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+  EGLContext context = eglCreateContext(
+      display, config, share != nullptr ? static_cast<EGLContext>(share->context_) : EGL_NO_CONTEXT, contextAttribs);
   if (context == EGL_NO_CONTEXT) {
     error_ = "eglCreateContext for OpenGL core failed";
     return false;

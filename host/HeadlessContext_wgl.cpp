@@ -32,7 +32,7 @@ HMODULE OpenGl32() {
 
 HeadlessContext::~HeadlessContext() { Destroy(); }
 
-bool HeadlessContext::Create(int major, int minor) {
+bool HeadlessContext::Create(int major, int minor, const HeadlessContext* share) {
   Destroy();
   if (!RegisterWindowClass()) {
     error_ = "cannot register the window class";
@@ -79,7 +79,8 @@ bool HeadlessContext::Create(int major, int minor) {
   const int attributes[] = {
       WGL_CONTEXT_MAJOR_VERSION_ARB,    major, WGL_CONTEXT_MINOR_VERSION_ARB, minor, WGL_CONTEXT_PROFILE_MASK_ARB,
       WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
-  HGLRC context = createContextAttribs(dc, nullptr, attributes);
+  HGLRC context =
+      createContextAttribs(dc, share != nullptr ? static_cast<HGLRC>(share->context_) : nullptr, attributes);
   if (context == nullptr) {
     error_ = "wglCreateContextAttribsARB for OpenGL core failed";
     Destroy();

@@ -5,7 +5,7 @@
 //   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
 //             two outputs (the field at most 270 lines)
 //   field     wake + warps -> field target (capped by a pixel budget)
-//   composite input + field -> the host's framebuffer at the output size
+//   composite input + field -> the host's framebuffer at the host's viewport
 //
 // Targets are (re)made only when their size or format changes and uniform locations are
 // resolved when the programs are built, so a steady frame creates no GL object and allocates
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "effect/BufferSizes.h"
+#include "effect/EffectTime.h"
 #include "effect/Look.h"
 #include "effect/Tidewrap.h"
 #include "gl/GlFunctions.h"
@@ -52,6 +53,16 @@ Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
 bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
 
+void Tidewrap::AbandonResources() {
+  passes_ = PassPrograms{};
+  warpTarget_ = fxgl::RenderTarget{};
+  fieldTarget_ = fxgl::RenderTarget{};
+  matte_[0] = fxgl::RenderTarget{};
+  matte_[1] = fxgl::RenderTarget{};
+  currentWake_ = fxgl::RenderTarget{};
+  otherWake_ = fxgl::RenderTarget{};
+}
+
 void Tidewrap::ReleaseResources() {
   passes_.Release();
   warpTarget_.Release();
@@ -87,7 +98,8 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
     resetCounter_ = 0;
 
-  effectTime_ += ParamValue(speed_) * frame.timeStep;
+  effectTime_ = AdvanceEffectTime(effectTime_, ParamValue(speed_), frame.timeStep);
+  setup.time = ShaderTime(effectTime_);
   setup.splash = UpdateSplashLevel(splashLevel_, ConsumeTrigger(splash_), frame.beatCrossed, ParamValue(beatSplash_),
                                    frame.timeStep);
   GetDrawContext().BlendOff();
@@ -106,6 +118,7 @@ void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup) {
   fxgl::RenderTarget& matte = matte_[matteIndex_];
   MatteUniforms u;
   u.maxUV = Float2{frame.maxU, frame.maxV};
+  u.tapMax = Float2{frame.tapMaxU, frame.tapMaxV};
   u.texel =
       Float2{1.0f / static_cast<float>(setup.simulation.width), 1.0f / static_cast<float>(setup.simulation.height)};
   u.matte = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
@@ -137,7 +150,7 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
   u.texel =
       Float2{1.0f / static_cast<float>(setup.simulation.width), 1.0f / static_cast<float>(setup.simulation.height)};
   u.aspect = setup.aspect;
-  u.time = effectTime_;
+  u.time = setup.time;
   u.dt = WakeStep(dt);
   u.amount = amount < 1.0f ? amount : 1.0f;
   u.spread = widened < 1.0f ? widened : 1.0f;
@@ -151,8 +164,8 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
 
   fxgl::BindTarget(otherWake_);
   draw.BindTexture(u.prevUnit, currentWake_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.matteUnit, matte_[matteIndex_].color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.mattePrevUnit, matte_[1 - matteIndex_].color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.matteUnit, matte_[matteIndex_].color.name, GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
+  draw.BindTexture(u.mattePrevUnit, matte_[1 - matteIndex_].color.name, GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
   std::swap(currentWake_, otherWake_);
@@ -162,7 +175,7 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
 void Tidewrap::DrawWarp(const FrameSetup& setup) {
   WarpUniforms u;
   u.aspect = setup.aspect;
-  u.time = effectTime_;
+  u.time = setup.time;
   u.drift = LaceDrift();
 
   fxgl::BindTarget(warpTarget_);
@@ -175,7 +188,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   FieldUniforms u;
   u.res = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
   u.aspect = setup.aspect;
-  u.time = effectTime_;
+  u.time = setup.time;
   u.holes = ParamValue(holes_);
   u.lace = ParamValue(lace_);
   u.drift = LaceDrift();
@@ -196,8 +209,9 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
       ParamValue(shine_));
   CompositeUniforms u;
   u.maxUV = Float2{frame.maxU, frame.maxV};
+  u.tapMax = Float2{frame.tapMaxU, frame.tapMaxV};
   u.aspect = setup.aspect;
-  u.time = effectTime_;
+  u.time = setup.time;
   u.matte = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
   u.thr = ParamValue(keyThreshold_);
   u.soft = ParamValue(keySoftness_);
@@ -215,8 +229,8 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.spot = ParamValue(spotlight_);
   u.mix = ParamValue(mix_);
 
-  // Straight into the host's framebuffer.
-  draw.BindOutput(setup.output.width, setup.output.height);
+  // Straight into the host's framebuffer, at the host's viewport.
+  draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);
   draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
   draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
   // The warp slopes are still bound from the field pass; the composite samples nothing there.

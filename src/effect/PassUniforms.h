@@ -19,6 +19,7 @@ struct MatteUniforms {
   int matte = 0;  // SubjectKey
   float thr = 0.35f;
   float soft = 0.08f;
+  Float2 tapMax{1.0f, 1.0f};  // the largest input coordinate a tap reads: the padding stays out
 };
 
 struct WakeUniforms {
@@ -80,6 +81,7 @@ struct CompositeUniforms {
   Float3 gradeHi{0.55f, 0.95f, 1.0f};
   float spot = 0.8f;
   float mix = 1.0f;
+  Float2 tapMax{1.0f, 1.0f};
 };
 
 }  // namespace tide

@@ -11,9 +11,10 @@ namespace {
 using fxgl::UniformField;
 
 constexpr UniformField kMatteFields[] = {
-    FXGL_UNIFORM(MatteUniforms, inputUnit, "uIn"), FXGL_UNIFORM(MatteUniforms, maxUV, "uMaxUV"),
-    FXGL_UNIFORM(MatteUniforms, texel, "uTexel"),  FXGL_UNIFORM(MatteUniforms, matte, "uMatte"),
-    FXGL_UNIFORM(MatteUniforms, thr, "uThr"),      FXGL_UNIFORM(MatteUniforms, soft, "uSoft"),
+    FXGL_UNIFORM(MatteUniforms, inputUnit, "uIn"),  FXGL_UNIFORM(MatteUniforms, maxUV, "uMaxUV"),
+    FXGL_UNIFORM(MatteUniforms, texel, "uTexel"),   FXGL_UNIFORM(MatteUniforms, matte, "uMatte"),
+    FXGL_UNIFORM(MatteUniforms, thr, "uThr"),       FXGL_UNIFORM(MatteUniforms, soft, "uSoft"),
+    FXGL_UNIFORM(MatteUniforms, tapMax, "uTapMax"),
 };
 
 constexpr UniformField kWakeFields[] = {
@@ -64,7 +65,7 @@ constexpr UniformField kCompositeFields[] = {
     FXGL_UNIFORM(CompositeUniforms, metal, "uMetal"),     FXGL_UNIFORM(CompositeUniforms, bg, "uBg"),
     FXGL_UNIFORM(CompositeUniforms, grade, "uGrade"),     FXGL_UNIFORM(CompositeUniforms, gradeLo, "uGradeLo"),
     FXGL_UNIFORM(CompositeUniforms, gradeHi, "uGradeHi"), FXGL_UNIFORM(CompositeUniforms, spot, "uSpot"),
-    FXGL_UNIFORM(CompositeUniforms, mix, "uMix"),
+    FXGL_UNIFORM(CompositeUniforms, mix, "uMix"),         FXGL_UNIFORM(CompositeUniforms, tapMax, "uTapMax"),
 };
 
 template <typename Record, std::size_t N>

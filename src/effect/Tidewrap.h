@@ -20,6 +20,7 @@ struct FrameSetup {
   Size2 field;       // SizeRule::Field
   float aspect = 1.0f;
   float splash = 0.0f;
+  float time = 0.0f;  // ShaderTime of the effect's clock
 };
 
 class Tidewrap final : public fx::FxPlugin {
@@ -30,6 +31,7 @@ class Tidewrap final : public fx::FxPlugin {
  protected:
   bool CreateResources() override;
   void ReleaseResources() override;
+  void AbandonResources() override;
   bool RenderFrame(const fx::FxFrame& frame) override;
 
  private:
@@ -82,7 +84,7 @@ class Tidewrap final : public fx::FxPlugin {
   fxgl::RenderTarget fieldTarget_;
   int32_t matteIndex_ = 0;    // which matte holds this frame's matte; flips every matte pass
   int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made
-  float effectTime_ = 0.0f;   // seconds scaled by "Speed"; never reset
+  double effectTime_ = 0.0;   // seconds scaled by "Speed"; never reset (EffectTime.h)
 
   float splashLevel_ = 0.0f;
 };

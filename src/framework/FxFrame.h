@@ -10,8 +10,12 @@ struct FxFrame {
   uint32_t inputTexture = 0;  // host's GL_TEXTURE_2D input; 0 for a source
   float maxU = 1.0f;          // used fraction of the input texture: Width / HardwareWidth
   float maxV = 1.0f;
+  float tapMaxU = 1.0f;  // the largest coordinate a bilinear tap may read without the padding
+  float tapMaxV = 1.0f;
   uint32_t inputWidth = 0;
   uint32_t inputHeight = 0;
+  int32_t outputX = 0;  // the host's viewport origin in its framebuffer
+  int32_t outputY = 0;
   uint32_t outputWidth = 0;  // the host's viewport, or the input size when that is 0
   uint32_t outputHeight = 0;
   double time = 0.0;  // seconds, this frame's step included

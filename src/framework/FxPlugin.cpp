@@ -6,6 +6,7 @@
 #include "ffgl/PlugMain.h"
 #include "framework/Clock.h"
 #include "framework/TimeStep.h"
+#include "gl/CurrentContext.h"
 #include "gl/GlFunctions.h"
 #include "gl/Messages.h"
 
@@ -31,25 +32,49 @@ FxPlugin::FxPlugin(uint32_t pluginType) : ffgl::CFFGLPlugin(false), registry_(*t
 
 FxPlugin::~FxPlugin() = default;
 
-FFResult FxPlugin::InitGL(const FFGLViewportStruct& viewport) {
-  fxgl::SetMessageHook(&ffgl::LogToHost);
+bool FxPlugin::CreateGl() {
   limits_ = fxgl::QueryGlLimits();
-  if (!drawContext_.CreateVertexArray()) return FF_FAIL;
+  if (!drawContext_.Create()) return false;
   if (!CreateResources()) {
     ReleaseResources();
-    drawContext_.ReleaseVertexArray();
-    return FF_FAIL;
+    drawContext_.Release();
+    return false;
   }
+  return true;
+}
+
+FFResult FxPlugin::InitGL(const FFGLViewportStruct& viewport) {
+  fxgl::SetMessageHook(&ffgl::LogToHost);
+  context_ = fxgl::CurrentGlContext();
+  if (!CreateGl()) return FF_FAIL;
   glReady_ = true;
   currentViewport = viewport;
   return FF_SUCCESS;
 }
 
 FFResult FxPlugin::DeInitGL() {
-  if (glReady_) ReleaseResources();
-  drawContext_.ReleaseVertexArray();
+  if (fxgl::CurrentGlContext() != context_) {
+    // Our names may be the host's own objects on this context.
+    if (glReady_)
+      fxgl::Report("released on another GL context than its own: its GL objects were left to their context");
+    AbandonResources();
+    drawContext_.Abandon();
+  } else {
+    if (glReady_) ReleaseResources();
+    drawContext_.Release();
+  }
   glReady_ = false;
   return FF_SUCCESS;
+}
+
+bool FxPlugin::MoveToCurrentContext(void* current) {
+  // The old context may be gone, or be another host's: its objects are forgotten, not deleted.
+  AbandonResources();
+  drawContext_.Abandon();
+  context_ = current;
+  if (!CreateGl()) return false;  // the frame's failure says so
+  fxgl::Report("the GL context changed: the effect's GL objects were made again on the new one");
+  return true;
 }
 
 const char* FxPlugin::Refusal(const FFGLTextureStruct& input, uint32_t outputWidth, uint32_t outputHeight) const {
@@ -73,6 +98,14 @@ FFResult FxPlugin::Fail(const char* why, uint32_t outputWidth, uint32_t outputHe
 
 FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
   if (!glReady_ || pGL == nullptr) return FF_FAIL;
+  if (void* current = fxgl::CurrentGlContext(); current != context_) {
+    const uint32_t width = currentViewport.width, height = currentViewport.height;
+    if (current == nullptr) return Fail("no GL context is current", width, height);
+    if (!MoveToCurrentContext(current)) {
+      glReady_ = false;  // nothing left to draw with; a later InitGL starts again
+      return Fail("the effect's GL objects could not be made on the new context", width, height);
+    }
+  }
 
   FFGLTextureStruct input{};
   if (pluginType_ == FF_SOURCE) {
@@ -97,8 +130,16 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
       input.HardwareWidth == 0 ? 1.0f : static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);
   frame.maxV =
       input.HardwareHeight == 0 ? 1.0f : static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight);
+  // Half a texel inside the picture: a bilinear tap there reads none of the padding. Without
+  // padding the edge clamp already does that, and the bound stays at 1.
+  if (input.HardwareWidth > input.Width)
+    frame.tapMaxU = (static_cast<float>(input.Width) - 0.5f) / static_cast<float>(input.HardwareWidth);
+  if (input.HardwareHeight > input.Height)
+    frame.tapMaxV = (static_cast<float>(input.Height) - 0.5f) / static_cast<float>(input.HardwareHeight);
   frame.inputWidth = input.Width;
   frame.inputHeight = input.Height;
+  frame.outputX = static_cast<int32_t>(currentViewport.x);
+  frame.outputY = static_cast<int32_t>(currentViewport.y);
   frame.outputWidth = outputWidth;
   frame.outputHeight = outputHeight;
   frame.time = time_;
@@ -115,9 +156,16 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
   GLint viewport[4] = {0, 0, static_cast<GLint>(frame.outputWidth), static_cast<GLint>(frame.outputHeight)};
   glGetIntegerv(GL_VIEWPORT, viewport);
   drawContext_.BeginFrame(pGL->HostFBO);
-  const bool made = RenderFrame(frame);
+  // Hosts on macOS hold rectangle textures; the passes read a 2D texture.
+  const bool twoDimensional = pluginType_ == FF_SOURCE || drawContext_.BindTexture2DChecked(0, frame.inputTexture);
+  const bool made = twoDimensional && RenderFrame(frame);
   drawContext_.EndFrame();
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (!twoDimensional)
+    return Fail(
+        "the input is not a 2D texture (a GL_TEXTURE_2D is needed, not a rectangle, array or multisample "
+        "texture)",
+        outputWidth, outputHeight);
   if (!made) return Fail("a buffer could not be made", outputWidth, outputHeight);
   failing_ = false;
   return FF_SUCCESS;

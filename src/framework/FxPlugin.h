@@ -2,12 +2,18 @@
 // (CreateResources, ReleaseResources, RenderFrame), keeps the frame clock and the beat, and
 // owns the parameter registry and the draw context of the instance.
 //
-// Frame order: check the input, advance time and beat, fill the FxFrame, BeginFrame on the
-// host's framebuffer, RenderFrame, EndFrame, restore the host's viewport. The host gets its
-// framebuffer and viewport back and the GL defaults it expects, whatever the effect bound.
-// A frame that cannot be made (sizes past the context's limits, an input that is no texture,
-// a buffer the driver refuses) answers FF_FAIL with nothing drawn, and is reported once until
-// a frame succeeds again.
+// Frame order: check the context and the input, advance time and beat, fill the FxFrame,
+// BeginFrame on the host's framebuffer, RenderFrame, EndFrame, restore the host's viewport.
+// The host gets its framebuffer and viewport back and the GL defaults it expects, whatever
+// the effect bound (see DrawContext.h for the state a frame sets and gives back).
+// A frame that cannot be made (sizes past the context's limits, an input that is no texture
+// or no 2D texture, a buffer the driver refuses, no context current) answers FF_FAIL with
+// nothing drawn, and is reported once until a frame succeeds again.
+//
+// The instance remembers the context its GL objects were made in and never uses or deletes
+// them with another one current: a frame on another context (a host that re-created its
+// context, or calls from a second one) makes them again there, forgetting the old names; a
+// DeInitGL on another context deletes nothing and says so.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +51,8 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   // The effect's hooks, all on the host's thread with its context current.
   virtual bool CreateResources() = 0;
   virtual void ReleaseResources() = 0;
+  // Forgets every GL name without a GL call: they belong to a context that is not current.
+  virtual void AbandonResources() = 0;
   // False when the frame cannot be made; it must then return before drawing anything.
   virtual bool RenderFrame(const FxFrame& frame) = 0;
 
@@ -69,13 +77,18 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   // Why this frame cannot be made, or null.
   const char* Refusal(const FFGLTextureStruct& input, uint32_t outputWidth, uint32_t outputHeight) const;
   FFResult Fail(const char* why, uint32_t outputWidth, uint32_t outputHeight);
+  // The GL objects made on the current context, limits read there; false when that fails.
+  bool CreateGl();
+  // On a context other than the instance's: its objects made again on the current one.
+  bool MoveToCurrentContext(void* current);
 
   fxgl::DrawContext drawContext_;
   ParamRegistry registry_;
   uint32_t pluginType_;
   bool glReady_ = false;
-  fxgl::GlLimits limits_;  // of the context the instance was made on
-  bool failing_ = false;   // the last frame failed and was reported
+  void* context_ = nullptr;  // the context the GL objects live in (null: unknown to the platform)
+  fxgl::GlLimits limits_;    // of that context
+  bool failing_ = false;     // the last frame failed and was reported
   double time_ = 0.0;
   double lastClock_ = -1.0;
   BeatState beat_;

@@ -1,15 +1,27 @@
 // DrawContext: the per-instance draw state. It owns the empty vertex array the attribute-less
-// full-screen triangle needs, knows the host framebuffer of the current frame, and puts the
-// GL state back in order at the end of each frame.
+// full-screen triangle needs and the sampler objects every pass reads through, knows the host
+// framebuffer and viewport of the current frame, and puts the GL state back in order at the
+// end of each frame.
 //
-// At frame end the state a frame may change (blending, texture units, program, vertex array,
-// array buffer) goes back to the GL defaults a host expects, whatever the host had bound
-// before; the host's framebuffer is bound again. Only the units this context bound are
-// unbound, so a steady frame costs a handful of calls. (Texture and target creation, which
+// At frame end the state a frame may change (blending, texture units, samplers, program,
+// vertex array, array buffer) goes back to the GL defaults a host expects, whatever the host
+// had bound before; the host's framebuffer is bound again. Only the units this context bound
+// are unbound, so a steady frame costs a handful of calls. (Texture and target creation, which
 // can happen mid-pass, restore what they change instead: see RenderTarget.h.)
 //
-// The one exception is the scissor test, which hosts may leave on: our own buffers are drawn
-// with it off, the output with the host's setting, and the host gets its setting back.
+// Hosts do not always give the default state, so a frame sets what its draws depend on. Blending
+// is turned off at the start (a pass that blends sets its own equation and factors). Depth
+// test, stencil test, face culling, rasterizer discard and logic op would reject or alter the
+// fragments of the full-screen triangle, a colour mask or a polygon mode other than FILL would
+// keep it from writing every channel of every pixel: what the host left on is turned off (mask
+// all on, FILL) for the whole frame, the composite included, and the host's values come back at
+// frame end. Only what differs is set, so a default host costs the queries alone. Sampling
+// goes through our own sampler objects, so neither the host's samplers nor its texture
+// parameters (the input's filter and wrap) change what we read.
+//
+// What the host means for its own framebuffer stays its own: its scissor box (our buffers are
+// drawn with the scissor test off, the composite with the host's setting, which it gets back)
+// and its sRGB encoding (never touched; our buffers are not sRGB, so it does not affect them).
 #pragma once
 
 #include <cstdint>
@@ -18,20 +30,40 @@
 
 namespace fxgl {
 
+// How a pass reads a texture: bilinear, or trilinear through a mip chain; both clamp to edge.
+enum class Sampling { Linear, Mipmapped };
+
 struct DrawContext {
+  static constexpr int32_t kTrackedUnits = 8;
+
   GLuint vertexArray = 0;
+  GLuint samplers[2] = {0, 0};  // by Sampling
   GLuint outputFramebuffer = 0;
   int32_t highestUnit = -1;
   uint32_t arrayUnitMask = 0;
+  GLuint unitSamplers[kTrackedUnits] = {};  // what this frame bound on each unit
   bool blendOn = false;
   bool hostScissor = false;  // the host's scissor test was on at BeginFrame
 
-  bool CreateVertexArray();
-  void ReleaseVertexArray();
+  // What BeginFrame changed of the host's state, to give back at EndFrame.
+  uint32_t hostEnabled = 0;  // bits of kHostCapabilities that were on
+  bool hostMaskChanged = false;
+  GLboolean hostMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+  GLint hostPolygonMode = GL_FILL;
+
+  // The vertex array and the samplers: false (and nothing kept) when one cannot be made.
+  bool Create();
+  void Release();
+  // Forgets the names without a GL call: they belong to a context that is no longer current.
+  void Abandon();
 
   void BeginFrame(GLuint hostFramebuffer);
-  void BindTexture(int32_t unit, GLuint texture, GLenum target);
-  void BindOutput(int32_t width, int32_t height);
+  void BindTexture(int32_t unit, GLuint texture, GLenum target, Sampling sampling = Sampling::Linear);
+  // Binds `texture` as the 2D texture of `unit`; false, with the GL error that raises taken
+  // back, when it is a texture of another target (rectangle, array, multisample...).
+  bool BindTexture2DChecked(int32_t unit, GLuint texture);
+  // The host's framebuffer, at the host's viewport.
+  void BindOutput(int32_t x, int32_t y, int32_t width, int32_t height);
   void DrawFullscreen();
   void BlendOff();
   void BlendPremultiplied();

@@ -79,6 +79,10 @@ namespace fxgl {
   X(glDrawBuffers)              \
   X(glGenerateMipmap)           \
   X(glClearBufferfv)            \
+  X(glGenSamplers)              \
+  X(glDeleteSamplers)           \
+  X(glBindSampler)              \
+  X(glSamplerParameteri)        \
   X(glFenceSync)                \
   X(glClientWaitSync)           \
   X(glDeleteSync)               \

@@ -29,6 +29,11 @@ PixelTransfer TransferFor(GLenum internalFormat) {
 
 bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
                    const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps) {
+  // An error the host left pending is not ours to judge by: it is taken first (the host had
+  // already lost it to whoever calls glGetError next). Bounded for a lost context, which keeps
+  // answering an error.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   GLint savedUnit = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &savedUnit);
   if (savedUnit == 0) savedUnit = GL_TEXTURE0;

@@ -17,8 +17,9 @@ struct Texture {
 };
 
 // Specifies level 0 with glTexImage2D (mutable storage, so a mip chain can follow later).
-// With null pixels the pixel format and type come from the internal format. True when GL
-// reported no error (a pending error counts too); the record keeps the name either way.
+// With null pixels the pixel format and type come from the internal format. True when the
+// calls made here raised no GL error (one already pending is cleared first, not counted); the
+// record keeps the name either way.
 bool CreateTexture(Texture& texture, int32_t width, int32_t height, GLenum internalFormat, GLenum filter, GLenum wrap,
                    const void* pixels, GLenum pixelFormat, GLenum pixelType, bool mipmaps);
 

@@ -20,6 +20,7 @@ class MinimalEffect final : public fx::FxPlugin {
  protected:
   bool CreateResources() override { return true; }
   void ReleaseResources() override {}
+  void AbandonResources() override {}
   bool RenderFrame(const fx::FxFrame&) override { return true; }
 };
 

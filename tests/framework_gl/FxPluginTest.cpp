@@ -24,6 +24,7 @@ class CountingEffect final : public fx::FxPlugin {
     return resourcesOk_;
   }
   void ReleaseResources() override { ++releases; }
+  void AbandonResources() override {}
   bool RenderFrame(const fx::FxFrame& frame) override {
     frames.push_back(frame);
     return true;

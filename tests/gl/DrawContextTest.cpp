@@ -38,11 +38,12 @@ class DrawContextTest : public GlTest {
     glBindTexture(GL_TEXTURE_2D_ARRAY, arrayTexture_);
     fxgl::gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-    ASSERT_TRUE(dc_.CreateVertexArray());
+    ASSERT_TRUE(dc_.Create());
   }
   void TearDown() override {
-    dc_.ReleaseVertexArray();
+    dc_.Release();
     EXPECT_EQ(dc_.vertexArray, 0u);
+    EXPECT_EQ(dc_.samplers[0], 0u);
     GlTest::TearDown();
   }
   GLuint textures_[3] = {};
@@ -55,12 +56,16 @@ TEST_F(DrawContextTest, EndFrameUnbindsEveryUnitItBoundAndResetsState) {
   fxgl::RenderTarget output;
   ASSERT_TRUE(output.Create(4, 4, GL_RGBA8, GL_LINEAR, GL_CLAMP_TO_EDGE));
   dc_.BeginFrame(output.framebuffer);
-  dc_.BindOutput(4, 4);
+  dc_.BindOutput(0, 0, 4, 4);
   dc_.BindTexture(0, textures_[0], GL_TEXTURE_2D);
   dc_.BindTexture(2, textures_[2], GL_TEXTURE_2D);
-  dc_.BindTexture(1, textures_[1], GL_TEXTURE_2D);
+  dc_.BindTexture(1, textures_[1], GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
   dc_.BindTexture(2, arrayTexture_, GL_TEXTURE_2D_ARRAY);
   EXPECT_EQ(dc_.highestUnit, 2);
+  // Every unit read through the context's own sampler of the asked kind.
+  EXPECT_EQ(BindingOnUnit(0, GL_SAMPLER_BINDING), static_cast<GLint>(dc_.samplers[0]));
+  EXPECT_EQ(BindingOnUnit(1, GL_SAMPLER_BINDING), static_cast<GLint>(dc_.samplers[1]));
+  EXPECT_EQ(BindingOnUnit(2, GL_SAMPLER_BINDING), static_cast<GLint>(dc_.samplers[0]));
   EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE2) << "the active unit stays at the last bound";
   dc_.BlendPremultiplied();
   dc_.DrawFullscreen();
@@ -70,6 +75,7 @@ TEST_F(DrawContextTest, EndFrameUnbindsEveryUnitItBoundAndResetsState) {
   for (int unit = 0; unit < 3; ++unit) {
     EXPECT_EQ(BindingOnUnit(unit, GL_TEXTURE_BINDING_2D), 0) << "unit " << unit;
     EXPECT_EQ(BindingOnUnit(unit, GL_TEXTURE_BINDING_2D_ARRAY), 0) << "unit " << unit;
+    EXPECT_EQ(BindingOnUnit(unit, GL_SAMPLER_BINDING), 0) << "unit " << unit;
   }
   EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
   EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
@@ -97,7 +103,7 @@ TEST_F(DrawContextTest, EndFrameRebindsTheHostFramebuffer) {
   fxgl::gl.glBindFramebuffer(GL_FRAMEBUFFER, other);
   dc_.EndFrame();
   EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(hostFbo));
-  dc_.BindOutput(7, 5);
+  dc_.BindOutput(0, 0, 7, 5);
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 7);

@@ -70,6 +70,11 @@ void APIENTRY glBindTexture(GLenum target, GLuint texture) {
   Count();
   real(target, texture);
 }
+void APIENTRY glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+  static const auto real = Next<void(APIENTRY*)(GLboolean, GLboolean, GLboolean, GLboolean)>("glColorMask");
+  Count();
+  real(r, g, b, a);
+}
 void APIENTRY glBlendFunc(GLenum s, GLenum d) {
   static const auto real = Next<void(APIENTRY*)(GLenum, GLenum)>("glBlendFunc");
   Count();
@@ -104,6 +109,26 @@ GLenum APIENTRY glGetError(void) {
   static const auto real = Next<GLenum(APIENTRY*)(void)>("glGetError");
   Count();
   return real();
+}
+void APIENTRY glGetBooleanv(GLenum name, GLboolean* data) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLboolean*)>("glGetBooleanv");
+  Count();
+  real(name, data);
+}
+GLboolean APIENTRY glIsEnabled(GLenum cap) {
+  static const auto real = Next<GLboolean(APIENTRY*)(GLenum)>("glIsEnabled");
+  Count();
+  return real(cap);
+}
+GLboolean APIENTRY glIsTexture(GLuint texture) {
+  static const auto real = Next<GLboolean(APIENTRY*)(GLuint)>("glIsTexture");
+  Count();
+  return real(texture);
+}
+void APIENTRY glPolygonMode(GLenum face, GLenum mode) {
+  static const auto real = Next<void(APIENTRY*)(GLenum, GLenum)>("glPolygonMode");
+  Count();
+  real(face, mode);
 }
 void APIENTRY glGetIntegerv(GLenum name, GLint* data) {
   static const auto real = Next<void(APIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
@@ -159,7 +184,8 @@ TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
   for (long n : gTableCalls) tableCalls += n;
   const long creations = gTableCalls[k_glGenFramebuffers] + gTableCalls[k_glCreateProgram] +
                          gTableCalls[k_glCreateShader] + gTableCalls[k_glGenVertexArrays] +
-                         gTableCalls[k_glGenBuffers] + gTableCalls[k_glFenceSync] + gDirectCreations;
+                         gTableCalls[k_glGenBuffers] + gTableCalls[k_glFenceSync] + gTableCalls[k_glGenSamplers] +
+                         gDirectCreations;
   EXPECT_EQ(creations, 0);
   // Something was counted on both sides: the wrapping and the interposition are in place.
   EXPECT_GE(gTableCalls[k_glUseProgram], 4 * kFrames);

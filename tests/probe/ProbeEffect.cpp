@@ -41,6 +41,7 @@ class ProbeEffect final : public fx::FxPlugin {
  protected:
   bool CreateResources() override { return scratch_.Create(4, 4, GL_RGBA8, GL_LINEAR, GL_CLAMP_TO_EDGE); }
   void ReleaseResources() override { scratch_.Release(); }
+  void AbandonResources() override { scratch_ = fxgl::RenderTarget{}; }
 
   bool RenderFrame(const fx::FxFrame& frame) override {
     Recorder& r = Recorded();
@@ -59,7 +60,8 @@ class ProbeEffect final : public fx::FxPlugin {
     draw.BindTexture(2, scratch_.color.name, GL_TEXTURE_2D);
     fxgl::BindTarget(scratch_);
     glViewport(1, 1, 2, 2);
-    draw.BindOutput(static_cast<int32_t>(frame.outputWidth), static_cast<int32_t>(frame.outputHeight));
+    draw.BindOutput(frame.outputX, frame.outputY, static_cast<int32_t>(frame.outputWidth),
+                    static_cast<int32_t>(frame.outputHeight));
     const GLfloat fill[4] = {ParamValue(fill_), ParamValue(fill_ + 1), ParamValue(fill_ + 2), 1.0f};
     fxgl::gl.glClearBufferfv(GL_COLOR, 0, fill);
     return true;

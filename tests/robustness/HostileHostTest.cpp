@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostileHostSupport.h"
+#include "Performer.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ constexpr float kMarker[4] = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr float kExact = 0.5f / 255.0f;
 // The marker in 8 bits: 0.5 becomes 128 / 255.
 constexpr float kMarkerTolerance = 1.0f / 255.0f;
+
+std::vector<std::string> gLogged;
+void FFGL_CALL CaptureLog(char* message) { gLogged.emplace_back(message != nullptr ? message : "(null)"); }
 
 class HostileHostTest : public robust::HostileHost {
  protected:
@@ -216,6 +221,321 @@ TEST_F(HostStateTest, APixelUnpackBufferLeftBoundChangesNothingAndStaysBound) {
                                             });
   glDeleteBuffers(1, &buffer);
   EXPECT_EQ(CountDifferent(picture, reference, kExact), 0);
+}
+
+TEST_F(HostStateTest, AnErrorTheHostLeftPendingDoesNotFailTheFramesThatMakeBuffers) {
+  const std::vector<float> reference = Reference();
+  ASSERT_FALSE(reference.empty());
+  // Pending before every frame, the first (which makes every buffer) included.
+  const std::vector<float> picture = Render([] { glEnable(0x7FFF); }, [] {});
+  ASSERT_FALSE(HasFailure()) << "a frame failed on the host's own error";
+  EXPECT_EQ(CountDifferent(picture, reference, kExact), 0);
+}
+
+// The state a careless host leaves for its own drawing: each case sets it before every frame,
+// checks after the frame that the host still has it, and takes it back. The picture must be
+// the tidy host's.
+class HostLeftStateTest : public HostStateTest {
+ protected:
+  void SetUp() override {
+    HostStateTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A host framebuffer with depth and stencil, cleared so that a depth or stencil test the
+    // host left on would reject every fragment.
+    glGenRenderbuffers(1, &depthStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kW, kH);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glClearDepth(0.0);
+    glClearStencil(0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClearDepth(1.0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  void TearDown() override {
+    glDeleteRenderbuffers(1, &depthStencil_);
+    HostStateTest::TearDown();
+  }
+  GLuint depthStencil_ = 0;
+};
+
+TEST_F(HostLeftStateTest, StateTheHostLeftOnChangesNothingAndIsTheHostsAgainAfterTheFrame) {
+  const std::vector<float> reference = Reference();
+  ASSERT_FALSE(reference.empty());
+  GLuint sampler = 0;
+  glGenSamplers(1, &sampler);
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  const GLuint input = input_.record.Handle;
+
+  struct Case {
+    const char* what;
+    void (*set)();
+    bool (*kept)();  // the host's setting is in place again after the frame
+    void (*unset)();
+  };
+  static GLuint hostSampler = 0;
+  static GLuint hostInput = 0;
+  hostSampler = sampler;
+  hostInput = input;
+  const Case cases[] = {
+      {"premultiplied-over blending",
+       [] {
+         glEnable(GL_BLEND);
+         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+       },
+       [] { return true; },
+       [] {
+         glDisable(GL_BLEND);
+         glBlendFunc(GL_ONE, GL_ZERO);
+       }},
+      {"blending by GL_MIN",
+       [] {
+         glEnable(GL_BLEND);
+         glBlendEquation(GL_MIN);
+       },
+       [] { return true; },
+       [] {
+         glDisable(GL_BLEND);
+         glBlendEquation(GL_FUNC_ADD);
+       }},
+      {"depth test", [] { glEnable(GL_DEPTH_TEST); }, [] { return glIsEnabled(GL_DEPTH_TEST) == GL_TRUE; },
+       [] { glDisable(GL_DEPTH_TEST); }},
+      {"stencil test",
+       [] {
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_EQUAL, 1, 0xFF);
+       },
+       [] { return glIsEnabled(GL_STENCIL_TEST) == GL_TRUE; },
+       [] {
+         glDisable(GL_STENCIL_TEST);
+         glStencilFunc(GL_ALWAYS, 0, 0xFF);
+       }},
+      {"culling of both faces",
+       [] {
+         glEnable(GL_CULL_FACE);
+         glCullFace(GL_FRONT_AND_BACK);
+       },
+       [] { return glIsEnabled(GL_CULL_FACE) == GL_TRUE; },
+       [] {
+         glDisable(GL_CULL_FACE);
+         glCullFace(GL_BACK);
+       }},
+      {"colour mask of red and blue", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE); },
+       [] {
+         GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+         glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+         return mask[0] == GL_TRUE && mask[1] == GL_FALSE && mask[2] == GL_TRUE && mask[3] == GL_FALSE;
+       },
+       [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
+      {"line polygon mode", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
+       [] {
+         GLint mode[2] = {0, 0};
+         glGetIntegerv(GL_POLYGON_MODE, mode);
+         return mode[0] == GL_LINE;
+       },
+       [] { glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); }},
+      {"rasterizer discard", [] { glEnable(GL_RASTERIZER_DISCARD); },
+       [] { return glIsEnabled(GL_RASTERIZER_DISCARD) == GL_TRUE; }, [] { glDisable(GL_RASTERIZER_DISCARD); }},
+      {"inverting logic op",
+       [] {
+         glEnable(GL_COLOR_LOGIC_OP);
+         glLogicOp(GL_INVERT);
+       },
+       [] { return glIsEnabled(GL_COLOR_LOGIC_OP) == GL_TRUE; },
+       [] {
+         glDisable(GL_COLOR_LOGIC_OP);
+         glLogicOp(GL_COPY);
+       }},
+      {"nearest, repeating sampler object on units 0 to 3",
+       [] {
+         for (GLuint unit = 0; unit < 4; ++unit) glBindSampler(unit, hostSampler);
+       },
+       [] { return true; },
+       [] {
+         for (GLuint unit = 0; unit < 4; ++unit) glBindSampler(unit, 0);
+       }},
+      {"input at GL's default filter, without mipmaps",
+       [] {
+         glBindTexture(GL_TEXTURE_2D, hostInput);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+         glBindTexture(GL_TEXTURE_2D, 0);
+       },
+       [] {
+         GLint filter = 0;
+         glBindTexture(GL_TEXTURE_2D, hostInput);
+         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+         glBindTexture(GL_TEXTURE_2D, 0);
+         return filter == GL_NEAREST_MIPMAP_LINEAR;
+       },
+       [] {
+         glBindTexture(GL_TEXTURE_2D, hostInput);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+         glBindTexture(GL_TEXTURE_2D, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> picture = Render(c.set, [&] {
+      EXPECT_TRUE(c.kept()) << "the host's setting was not given back";
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    });
+    c.unset();
+    EXPECT_EQ(CountDifferent(picture, reference, kExact), 0);
+  }
+  glDeleteSamplers(1, &sampler);
+}
+
+TEST_F(HostileHostTest, AnInputThatIsNoTwoDimensionalTextureIsRefusedWithoutAGlError) {
+  host::HostFramebuffer output;
+  ASSERT_TRUE(host::CreateFramebuffer(output, 40, 24, host::PixelFormat::Rgba8));
+  host::HostTexture input;
+  hosttest::MakeInput(input, 40, 24);
+  const FFGLViewportStruct viewport{0, 0, 40, 24};
+  FFInstanceID instance = Instantiate(40, 24);
+  ASSERT_NE(instance, nullptr);
+  gLogged.clear();
+  ASSERT_TRUE(plugin_.SetLogCallback(&CaptureLog));
+
+  struct Case {
+    const char* what;
+    GLenum target;
+  };
+  const Case cases[] = {{"rectangle", GL_TEXTURE_RECTANGLE},
+                        {"2D array", GL_TEXTURE_2D_ARRAY},
+                        {"2D multisample", GL_TEXTURE_2D_MULTISAMPLE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(c.target, texture);
+    if (c.target == GL_TEXTURE_2D_ARRAY)
+      glTexImage3D(c.target, 0, GL_RGBA8, 40, 24, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else if (c.target == GL_TEXTURE_2D_MULTISAMPLE)
+      glTexImage2DMultisample(c.target, 4, GL_RGBA8, 40, 24, GL_TRUE);
+    else
+      glTexImage2D(c.target, 0, GL_RGBA8, 40, 24, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(c.target, 0);
+    FFGLTextureStruct other = input.record;
+    other.Handle = texture;
+    host::ClearFramebuffer(output, kMarker);
+    for (int frame = 0; frame < 2; ++frame) {
+      EXPECT_EQ(Frame(instance, other, output, viewport), FF_FAIL);
+      EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, viewport)), "");
+    }
+    EXPECT_EQ(ChannelsOffMarker(output), 0) << "a refused frame drew";
+    ASSERT_EQ(gLogged.size(), 1u) << "one message per run of refused frames";
+    EXPECT_NE(gLogged.back().find("2D texture"), std::string::npos) << gLogged.back();
+    gLogged.clear();
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_SUCCESS) << "the next good frame";
+  }
+  ASSERT_TRUE(plugin_.SetLogCallback(nullptr));
+  EXPECT_TRUE(plugin_.Deinstantiate(instance));
+  input.Release();
+  output.Release();
+}
+
+// A smaller picture inside a larger framebuffer, at the viewport the host gives.
+TEST_F(HostileHostTest, TheCompositeLandsInTheHostsViewport) {
+  constexpr uint32_t kW = 80, kH = 45;
+  host::HostTexture input;
+  hosttest::MakeInput(input, kW, kH);
+  struct Run {
+    uint32_t framebufferWidth, framebufferHeight;
+    FFGLViewportStruct viewport;
+  };
+  // The same picture drawn alone, then at an offset in a framebuffer three times its size.
+  const Run runs[2] = {{kW, kH, {0, 0, kW, kH}}, {3 * kW, 3 * kH, {100, 50, kW, kH}}};
+  std::vector<float> pictures[2];
+  for (int r = 0; r < 2; ++r) {
+    host::HostFramebuffer output;
+    ASSERT_TRUE(
+        host::CreateFramebuffer(output, runs[r].framebufferWidth, runs[r].framebufferHeight, host::PixelFormat::Rgba8));
+    host::ClearFramebuffer(output, kMarker);
+    FFInstanceID instance = plugin_.Instantiate(runs[r].viewport);
+    ASSERT_NE(instance, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_EQ(Frame(instance, input.record, output, runs[r].viewport), FF_SUCCESS);
+      EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, runs[r].viewport)), "");
+    }
+    EXPECT_TRUE(plugin_.Deinstantiate(instance));
+    pictures[r] = host::ReadPixels(output);
+    output.Release();
+  }
+  input.Release();
+
+  const FFGLViewportStruct& at = runs[1].viewport;
+  const uint32_t width = runs[1].framebufferWidth;
+  int insideDifferent = 0, outsideDrawn = 0;
+  for (uint32_t y = 0; y < runs[1].framebufferHeight; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool inside = x >= at.x && x < at.x + kW && y >= at.y && y < at.y + kH;
+      for (uint32_t c = 0; c < 4; ++c) {
+        const float value = pictures[1][(static_cast<std::size_t>(y) * width + x) * 4 + c];
+        if (inside) {
+          const float alone = pictures[0][(static_cast<std::size_t>(y - at.y) * kW + (x - at.x)) * 4 + c];
+          if (std::fabs(value - alone) > kExact) ++insideDifferent;
+        } else if (std::fabs(value - kMarker[c]) > kMarkerTolerance) {
+          ++outsideDrawn;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(insideDifferent, 0) << "channels inside the viewport differ from the picture drawn alone";
+  EXPECT_EQ(outsideDrawn, 0) << "channels outside the viewport were drawn";
+}
+
+// A picture in the lower-left corner of a larger texture, as pooled textures hold them, with
+// an opaque white padding: no tap may reach it, refracted reads at the top and right edges
+// included.
+TEST_F(HostileHostTest, ThePaddingOfALargerInputTextureNeverReachesThePicture) {
+  constexpr uint32_t kW = 64, kH = 36, kPaddedW = 96, kPaddedH = 64;
+  std::vector<float> performer;
+  ASSERT_TRUE(host::RenderPerformer(1.0, kW, kH, performer, host::PerformerBackground::kStage));
+  host::HostTexture exact, padded;
+  ASSERT_TRUE(host::UploadTexture(exact, host::PixelFormat::Rgba32F, kW, kH, performer.data()));
+  ASSERT_TRUE(host::UploadTexture(padded, host::PixelFormat::Rgba32F, kW, kH, performer.data(), kPaddedW, kPaddedH));
+  const std::vector<float> white(static_cast<std::size_t>(kPaddedW) * kPaddedH * 4, 1.0f);
+  glBindTexture(GL_TEXTURE_2D, padded.name);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, kW, 0, kPaddedW - kW, kPaddedH, GL_RGBA, GL_FLOAT, white.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, kH, kW, kPaddedH - kH, GL_RGBA, GL_FLOAT, white.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  // An output larger than the input: its last pixels read the input between its last texel
+  // centre and its edge.
+  constexpr uint32_t kOutW = 2 * kW, kOutH = 2 * kH;
+  const FFGLViewportStruct viewport{0, 0, kOutW, kOutH};
+  std::vector<float> pictures[2];
+  const host::HostTexture* inputs[2] = {&exact, &padded};
+  for (int i = 0; i < 2; ++i) {
+    host::HostFramebuffer output;
+    ASSERT_TRUE(host::CreateFramebuffer(output, kOutW, kOutH, host::PixelFormat::Rgba16F));
+    FFInstanceID instance = Instantiate(kOutW, kOutH);
+    ASSERT_NE(instance, nullptr);
+    // Water over the whole picture, refracting as far as it can.
+    constexpr uint32_t kWaterAmount = 1, kSpread = 2, kRefraction = 11, kSubjectKey = 22;
+    constexpr float kWholePicture = 5.0f;
+    for (const auto& [index, value] : {std::pair<uint32_t, float>{kWaterAmount, 1.0f},
+                                       {kSpread, 1.0f},
+                                       {kRefraction, 1.0f},
+                                       {kSubjectKey, kWholePicture}})
+      EXPECT_TRUE(plugin_.SetFloat(instance, index, value));
+    for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(Frame(instance, inputs[i]->record, output, viewport), FF_SUCCESS);
+    EXPECT_TRUE(plugin_.Deinstantiate(instance));
+    pictures[i] = host::ReadPixels(output);
+    output.Release();
+  }
+  exact.Release();
+  padded.Release();
+  // The two read the same texels through coordinates scaled differently: rounding apart at
+  // most, where a tap into the padding moves a channel by a large part of the range.
+  EXPECT_EQ(CountDifferent(pictures[1], pictures[0], 0.01f), 0);
 }
 
 }  // namespace

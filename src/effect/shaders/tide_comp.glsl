@@ -6,6 +6,7 @@ out vec4 fragColor;
 uniform sampler2D uIn;
 uniform sampler2D uField;
 uniform vec2 uMaxUV;
+uniform vec2 uTapMax;  // the padding of a larger input texture stays out of every tap
 uniform float uAspect;
 uniform float uTime;
 uniform int uMatte;
@@ -27,7 +28,7 @@ uniform float uMix;
 
 // Base level always: the refracted read sits inside the coverage branch, where implicit
 // derivatives are undefined.
-vec4 src(vec2 uv) { return textureLod(uIn, clamp(uv, 0.0, 1.0) * uMaxUV, 0.0); }
+vec4 src(vec2 uv) { return textureLod(uIn, min(clamp(uv, 0.0, 1.0) * uMaxUV, uTapMax), 0.0); }
 
 vec3 stage(vec2 uv) {
   vec3 c = mix(vec3(0.0, 0.02, 0.07), vec3(0.0, 0.10, 0.28), smoothstep(0.0, 1.0, uv.y));

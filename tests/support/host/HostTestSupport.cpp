@@ -107,6 +107,9 @@ std::vector<std::string> DefaultStateDifferences(uint32_t hostFramebuffer, const
   e.Enabled(GL_DEPTH_TEST, false, "depth test");
   e.Int(GL_DEPTH_WRITEMASK, GL_TRUE, "depth mask");
   e.Int(GL_DEPTH_FUNC, GL_LESS, "depth func");
+  e.Enabled(GL_STENCIL_TEST, false, "stencil test");
+  e.Enabled(GL_RASTERIZER_DISCARD, false, "rasterizer discard");
+  e.Enabled(GL_COLOR_LOGIC_OP, false, "logic op");
   GLboolean colorMask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
   glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
   if (!(colorMask[0] && colorMask[1] && colorMask[2] && colorMask[3])) out.emplace_back("colour mask is not all on");
@@ -150,6 +153,9 @@ std::vector<std::string> DefaultStateDifferences(uint32_t hostFramebuffer, const
       glGetIntegerv(t.binding, &bound);
       if (bound != 0) out.emplace_back("unit " + std::to_string(unit) + " has a " + t.name + " texture bound");
     }
+    GLint sampler = 0;
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+    if (sampler != 0) out.emplace_back("unit " + std::to_string(unit) + " has a sampler bound");
   }
   host::hostGl.glActiveTexture(static_cast<GLenum>(active));
 
