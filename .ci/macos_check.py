@@ -21,8 +21,11 @@ PLIST_KEYS = {
     "CFBundleInfoDictionaryVersion": "6.0",
     "CFBundlePackageType": "BNDL",
     "CFBundleSignature": "????",
+    "CFBundleShortVersionString": None,
+    "CFBundleSupportedPlatforms": ["MacOSX"],
     "CFBundleVersion": None,
     "CSResourcesFileMapped": True,
+    "LSMinimumSystemVersion": min(ARCHS.values(), key=lambda v: tuple(map(int, v.split(".")))),
 }
 STUB = Path(__file__).resolve().parent.parent / "cmake" / "macos" / "OpenGL.tbd"  # the names linked directly
 MH_BUNDLE = 8
@@ -113,6 +116,8 @@ def main(bundle):
     check(binary.is_file(), "CFBundleExecutable names the binary", str(binary.relative_to(bundle)))
     if not binary.is_file():
         return
+    # A copy that lost the executable bit (an archive packed without modes) does not load.
+    check(binary.stat().st_mode & 0o111 == 0o111, "the binary is executable", oct(binary.stat().st_mode & 0o777))
 
     data = binary.read_bytes()
     found = dict(slices(data))

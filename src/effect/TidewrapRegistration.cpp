@@ -8,7 +8,8 @@
 namespace {
 
 const ffgl::CFFGLPluginInfo kTidewrapInfo(
-    fx::CreateInstance<tide::Tidewrap>, "XQTW", "Qor FX Tidewrap", 2, 1, FF_EFFECT, 1, 0,
+    fx::CreateInstance<tide::Tidewrap>, "XQTW", "Qor FX Tidewrap", 2, 1, FF_EFFECT, QORFX_VERSION_MAJOR,
+    QORFX_VERSION_MINOR,
     "Performer wrapped in living liquid: water wings that follow the motion, droplets, refraction, blue stage grade.",
     nullptr, fxgl::LoadGlFunctions);
 
