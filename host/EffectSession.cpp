@@ -1,10 +1,23 @@
 #include "EffectSession.h"
 
+#include "HostGlFunctions.h"
+
 namespace host {
 
 EffectSession::~EffectSession() { Close(); }
 
+bool EffectSession::UseCurrentContext(void* (*lookup)(const char* name)) {
+  Close();
+  if (!LoadHostGlFunctions(lookup)) {
+    error_ = "the window's context lacks an OpenGL entry point the host needs";
+    return false;
+  }
+  external_ = true;
+  return true;
+}
+
 bool EffectSession::OpenContext() {
+  if (external_) return true;
   if (context_.Valid()) return context_.MakeCurrent();
   if (!context_.Create(4, 1)) {
     error_ = "no OpenGL 4.1 core context: " + context_.Error();
@@ -14,7 +27,7 @@ bool EffectSession::OpenContext() {
 }
 
 bool EffectSession::Open(const SessionOptions& options) {
-  const bool keepContext = context_.Valid() && instance_ == nullptr && !initialised_ && !host_.Loaded();
+  const bool keepContext = (external_ || context_.Valid()) && instance_ == nullptr && !initialised_ && !host_.Loaded();
   if (!keepContext) Close();
   options_ = options;
   if (!OpenContext()) return false;
@@ -44,8 +57,8 @@ bool EffectSession::Open(const SessionOptions& options) {
 }
 
 void EffectSession::Close() {
-  if (context_.Valid()) {
-    context_.MakeCurrent();
+  if (external_ || context_.Valid()) {
+    MakeCurrent();
     if (instance_ != nullptr) host_.Deinstantiate(instance_);
     inputTexture_.Release();
     output_.Release();

@@ -37,12 +37,15 @@ class EffectSession {
   // Only the context, current on this thread, e.g. to learn its limits before any other work.
   // Open uses it when it is there. False with Error() set.
   bool OpenContext();
+  // Drives the plugin on the context current on this thread (a window's), whose entry points
+  // `lookup` resolves, instead of a headless context of the session's own. Before Open.
+  bool UseCurrentContext(void* (*lookup)(const char* name));
   // Context, load, initialise, parameter panel, instantiate. False with Error() set.
   bool Open(const SessionOptions& options);
   void Close();
   const std::string& Error() const { return error_; }
   // Makes the session's context current on this thread, for a program that drives several.
-  bool MakeCurrent() { return context_.MakeCurrent(); }
+  bool MakeCurrent() { return external_ || context_.MakeCurrent(); }
 
   // Sets a parameter by its panel name; false for an unknown name, a text parameter or a
   // refused value.
@@ -85,6 +88,7 @@ class EffectSession {
   std::vector<float> input_;
   std::string error_;
   bool initialised_ = false;
+  bool external_ = false;  // the caller's context, current on this thread
 };
 
 }  // namespace host

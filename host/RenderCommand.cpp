@@ -12,6 +12,7 @@
 #include "ContactSheet.h"
 #include "DefaultPlugin.h"
 #include "EffectSession.h"
+#include "FrameDriver.h"
 #include "HostGl.h"
 #include "HostPlatform.h"
 #include "ImageIO.h"
@@ -203,29 +204,12 @@ int RunRender(const RenderOptions& o) {
   if (!session.Open(sessionOptions)) return Failure(session.Error());
 
   // ---- parameters, by what the user sees ----
-  const std::vector<ParameterInfo>& panel = session.Parameters();
-  std::vector<ParameterAction> actions;
-  for (const std::string& s : o.settings)
-    if (!ResolveSetting(panel, s, actions, error)) return Usage("--set: " + error);
-  const ParameterInfo* key = FindParameter(panel, "Subject Key");
-  const bool keySet = key != nullptr && std::any_of(actions.begin(), actions.end(),
-                                                    [&](const ParameterAction& a) { return a.index == key->index; });
-  if (key != nullptr && !keySet && o.greenScreen) {
-    if (!ResolveSetting(panel, "Subject Key=Green Screen", actions, error)) return Failure(error);
-  } else if (key != nullptr && !keySet && input.Opaque()) {
-    std::fprintf(stderr,
-                 "qorfx render: note: the input has no transparency, so \"Subject Key\" (Input Alpha) keys the "
-                 "whole picture; --green-screen or --set \"Subject Key=...\" picks a key\n");
-  }
   std::vector<uint32_t> pulses;
-  for (const ParameterAction& a : actions) {
-    bool ok = true;
-    if (a.kind == ParameterAction::Kind::kFloat) ok = session.Host().SetFloat(session.Instance(), a.index, a.value);
-    if (a.kind == ParameterAction::Kind::kText)
-      ok = session.Host().SetText(session.Instance(), a.index, a.text.c_str());
-    if (a.kind == ParameterAction::Kind::kPulse) pulses.push_back(a.index);
-    if (!ok) return Failure("the plugin refused the value for parameter " + std::to_string(a.index));
-  }
+  std::string note;
+  if (const int code = ApplySettings(session, o.settings, o.greenScreen, input.Opaque(), pulses, error, note))
+    return code == 2 ? Usage(error) : Failure(error);
+  if (!note.empty()) std::fprintf(stderr, "qorfx render: note: %s\n", note.c_str());
+  const std::vector<ParameterInfo>& panel = session.Parameters();
   const ParameterInfo* splash = FindParameter(panel, "Splash");
   if (!splashFrames.empty() && (splash == nullptr || splash->type != FF_TYPE_EVENT))
     return Usage("--splash-at needs an event parameter named \"Splash\", which this plugin lacks");
@@ -267,6 +251,7 @@ int RunRender(const RenderOptions& o) {
   Progress progress(frames, StandardErrorIsTerminal());
   std::vector<float> picture;
   std::vector<float> output;
+  std::vector<uint32_t> framePulses;
   long long written = 0;
   const Clock::time_point start = Clock::now();
   bool interrupted = false;
@@ -277,22 +262,19 @@ int RunRender(const RenderOptions& o) {
       return Failure(error);
     }
     if (!session.UploadInput(picture, input.Width(), input.Height())) return Failure("cannot upload the input picture");
-    if (!o.bpm.empty()) {
-      const double bars = static_cast<double>(i) * step * bpm / 240.0;
-      session.Host().SetBeatInfo(session.Instance(), static_cast<float>(bpm),
-                                 static_cast<float>(bars - std::floor(bars)));
-    }
-    const bool fire = std::binary_search(splashFrames.begin(), splashFrames.end(), i);
-    if (fire) session.Host().SetFloat(session.Instance(), splash->index, 1.0f);
-    if (i == 0)
-      for (uint32_t p : pulses) session.Host().SetFloat(session.Instance(), p, 1.0f);
-    if (!session.RenderFrame(session.PerformerInput(), output)) {
+    framePulses.clear();
+    if (std::binary_search(splashFrames.begin(), splashFrames.end(), i)) framePulses.push_back(splash->index);
+    if (i == 0) framePulses.insert(framePulses.end(), pulses.begin(), pulses.end());
+    FrameCall call;
+    call.step = step;
+    call.bpm = bpm;
+    call.beatFrame = i;
+    call.pulses = &framePulses;
+    if (!DriveFrame(session, session.PerformerInput(), call)) {
       progress.Clear();
       return Failure("the plugin refused frame " + std::to_string(i));
     }
-    if (fire) session.Host().SetFloat(session.Instance(), splash->index, 0.0f);
-    if (i == 0)
-      for (uint32_t p : pulses) session.Host().SetFloat(session.Instance(), p, 0.0f);
+    output = ReadPixels(session.Output());
     if (i >= 0) {
       const ImageView view(output, width, height);
       if (writeFrames) {

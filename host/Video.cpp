@@ -49,6 +49,17 @@ bool VideoReader::Open(const std::string& path, double fps, int width, int heigh
                        false, true, error);
 }
 
+bool VideoReader::OpenDevice(const std::string& format, const std::string& device, int width, int height,
+                             std::string& error) {
+  width_ = width;
+  height_ = height;
+  bytes_.resize(static_cast<size_t>(width) * height * 4);
+  return ffmpeg_.Start(
+      {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", format, "-i", device, "-an", "-vf",
+       "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"},
+      false, true, error);
+}
+
 bool VideoReader::Read(std::vector<float>& rgba) {
   if (!ffmpeg_.ReadExactly(bytes_.data(), bytes_.size())) return false;
   rgba.resize(bytes_.size());

@@ -17,6 +17,9 @@ bool ProbeVideoSize(const std::string& path, int& width, int& height, std::strin
 class VideoReader {
  public:
   bool Open(const std::string& path, double fps, int width, int height, std::string& error);
+  // A live device (a camera) through one of ffmpeg's device inputs (v4l2, dshow, avfoundation),
+  // at the device's own pace, scaled to width×height.
+  bool OpenDevice(const std::string& format, const std::string& device, int width, int height, std::string& error);
   // The next picture as premultiplied float RGBA, rows bottom to top; false at the end.
   bool Read(std::vector<float>& rgba);
   void Close();

@@ -7,6 +7,9 @@
 #include "InfoCommand.h"
 #include "RenderCommand.h"
 #include "SheetCommand.h"
+#if QORFX_LIVE
+#include "LiveCommand.h"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"qorfx: a command-line FFGL 2.x host"};
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
   info.Register(app);
   render.Register(app);
   sheet.Register(app);
+#if QORFX_LIVE
+  host::LiveCommand live;
+  live.Register(app);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -30,6 +37,9 @@ int main(int argc, char** argv) {
     if (info.Parsed()) return info.Run();
     if (render.Parsed()) return render.Run();
     if (sheet.Parsed()) return sheet.Run();
+#if QORFX_LIVE
+    if (live.Parsed()) return live.Run();
+#endif
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qorfx: out of memory\n");
     return 1;
