@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,8 @@ struct LiveWindow {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    // Shown by Show once the output's size, which needs the context's limits, is known.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     window = glfwCreateWindow(width, height, "qorfx live", nullptr, nullptr);
     if (window == nullptr) {
       error = "cannot open a window with an OpenGL 4.1 core context";
@@ -199,6 +202,23 @@ struct LiveWindow {
       return false;
     }
     return true;
+  }
+
+  // Room for the panel beside the output at its own size (at least a comfortable view), within
+  // the screen.
+  void Show(int outputWidth, int outputHeight) {
+    int w = static_cast<int>(kPanelWidth) + std::max(outputWidth, 720);
+    int h = std::max(outputHeight, 860);
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+      int x = 0, y = 0, areaW = 0, areaH = 0;
+      glfwGetMonitorWorkarea(monitor, &x, &y, &areaW, &areaH);
+      if (areaW > 0 && areaH > 0) {
+        w = std::min(w, areaW * 9 / 10);
+        h = std::min(h, areaH * 9 / 10);
+      }
+    }
+    glfwSetWindowSize(window, w, h);
+    glfwShowWindow(window);
   }
 
   void ToggleFullScreen() {
@@ -238,6 +258,7 @@ bool WriteWindowShot(const std::string& path, int width, int height, std::string
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
   std::vector<float> rgba(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) rgba[i] = (i % 4 == 3) ? 1.0f : bytes[i] / 255.0f;
   return WriteFileAtomically(RealFiles(), path, EncodePng(ImageView(rgba, width, height)), error);
@@ -391,6 +412,7 @@ int RunLive(const LiveOptions& o) {
     return code == 2 ? Usage(error) : Failure(error);
   if (!note.empty()) std::fprintf(stderr, "qorfx live: note: %s\n", note.c_str());
 
+  window.Show(width, height);
   PanelModel panel;
   panel.Build(session.Parameters());
   panel.Refresh(session.Host(), session.Instance());
@@ -489,6 +511,7 @@ int RunLive(const LiveOptions& o) {
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);  // the plugin is handed GL's default state
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
