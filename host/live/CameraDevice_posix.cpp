@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "CameraDevice.h"
+#include "live/CameraDevice.h"
 
 namespace host {
 

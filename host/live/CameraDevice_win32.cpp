@@ -1,4 +1,4 @@
-#include "CameraDevice.h"
+#include "live/CameraDevice.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "PanelModel.h"
+#include "live/PanelModel.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginHost.h"
+#include "ffglhost/PluginHost.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "PanelView.h"
+#include "live/PanelView.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>

@@ -1,7 +1,7 @@
 // Draws a PanelModel with Dear ImGui inside the current ImGui frame; changes go to the model.
 #pragma once
 
-#include "PanelModel.h"
+#include "live/PanelModel.h"
 
 namespace host {
 

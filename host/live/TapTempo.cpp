@@ -1,4 +1,4 @@
-#include "TapTempo.h"
+#include "live/TapTempo.h"
 
 namespace host {
 

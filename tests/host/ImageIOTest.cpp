@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageIO.h"
+#include "media/ImageIO.h"
 #include "support/ImageStats.h"
 
 // A decoder of our own, independent of the writer under test; static so it cannot clash with

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ImageIO.h"
 #include "QorfxProcess.h"
+#include "media/ChildProcess.h"
+#include "media/ImageIO.h"
 #include "support/ImageStats.h"
 
 namespace hosttest {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ImageIO.h"
 #include "QorfxProcess.h"
+#include "media/ChildProcess.h"
+#include "media/ImageIO.h"
 
 namespace hosttest {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DynamicLibrary.h"
-#include "EffectSession.h"
-#include "FrameDriver.h"
-#include "PanelModel.h"
-#include "TapTempo.h"
+#include "ffglhost/DynamicLibrary.h"
+#include "ffglhost/EffectSession.h"
+#include "ffglhost/FrameDriver.h"
+#include "live/PanelModel.h"
+#include "live/TapTempo.h"
 #include "probe/ProbeFrame.h"
 
 namespace {
