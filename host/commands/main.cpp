@@ -5,8 +5,10 @@
 #include <new>
 
 #include "commands/InfoCommand.h"
+#include "commands/ListCommand.h"
 #include "commands/RenderCommand.h"
 #include "commands/SheetCommand.h"
+#include "commands/ThumbnailCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"qorfx: a command-line FFGL 2.x host"};
@@ -16,9 +18,13 @@ int main(int argc, char** argv) {
   host::InfoCommand info;
   host::RenderCommand render;
   host::SheetCommand sheet;
+  host::ThumbnailCommand thumbnail;
+  host::ListCommand list;
   info.Register(app);
   render.Register(app);
   sheet.Register(app);
+  thumbnail.Register(app);
+  list.Register(app);
 
   try {
     app.parse(argc, argv);
@@ -30,6 +36,8 @@ int main(int argc, char** argv) {
     if (info.Parsed()) return info.Run();
     if (render.Parsed()) return render.Run();
     if (sheet.Parsed()) return sheet.Run();
+    if (thumbnail.Parsed()) return thumbnail.Run();
+    if (list.Parsed()) return list.Run();
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qorfx: out of memory\n");
     return 1;
