@@ -9,15 +9,6 @@
 namespace host {
 namespace {
 
-const char* PluginTypeName(uint32_t type) {
-  switch (type) {
-    case FF_EFFECT: return "effect";
-    case FF_SOURCE: return "source";
-    case FF_MIXER: return "mixer";
-    default: return "unknown";
-  }
-}
-
 std::string Number(double v) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%g", v);
@@ -83,6 +74,11 @@ int InfoCommand::Run() {
     std::fprintf(stderr, "qorfx info: %s answers no plugin information\n", path.c_str());
     return 1;
   }
+  // Hosts ask for the thumbnail before initialising, with no context, as plugins expect.
+  uint32_t thumbWidth = 0;
+  uint32_t thumbHeight = 0;
+  std::vector<uint8_t> thumbnail;
+  const bool hasThumbnail = plugin.GetThumbnail(thumbWidth, thumbHeight, thumbnail);
   if (!plugin.Initialise()) {
     std::fprintf(stderr, "qorfx info: %s refused to initialise\n", path.c_str());
     return 1;
@@ -98,9 +94,13 @@ int InfoCommand::Run() {
   if (!d.about.empty()) about.push_back({"about", d.about});
   PrintRows(about);
   std::printf("capabilities\n");
+  uint32_t minInputs = 0;
+  uint32_t maxInputs = 0;
+  plugin.InputCounts(d.type, minInputs, maxInputs);
   PrintRows({{"set time", plugin.Capability(FF_CAP_SET_TIME) == FF_TRUE ? "yes" : "no"},
-             {"minimum inputs", std::to_string(plugin.Capability(FF_CAP_MINIMUM_INPUT_FRAMES))},
-             {"maximum inputs", std::to_string(plugin.Capability(FF_CAP_MAXIMUM_INPUT_FRAMES))},
+             {"minimum inputs", std::to_string(minInputs)},
+             {"maximum inputs", std::to_string(maxInputs)},
+             {"thumbnail", hasThumbnail ? std::to_string(thumbWidth) + "x" + std::to_string(thumbHeight) : "none"},
              {"top-left", plugin.Capability(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION) == FF_TRUE ? "yes" : "no"}});
 
   const std::vector<ParameterInfo> parameters = plugin.GetParameters();

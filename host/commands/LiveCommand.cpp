@@ -72,7 +72,6 @@ int CheckOptions(LiveRun& run, std::string& error) {
     return Usage("--quit-after wants a whole number from 1, got \"" + o.quitAfter + "\"");
   if (!o.record.empty() && !VideoKindFor(o.record, run.recordKind))
     return Usage("--record wants a file name ending in .mp4, .gif or .mov, got \"" + o.record + "\"");
-  if (!o.camera.empty() && !o.input.empty()) return Usage("--camera and --input are two inputs: give one");
   if (!o.camera.empty() && !CameraExists(o.camera)) return Usage("--camera: there is no camera " + o.camera);
   if (!o.screenshot.empty() && !SameName(fs::path(o.screenshot).extension().string(), ".png"))
     return Usage("--screenshot wants a file name ending in .png, got \"" + o.screenshot + "\"");
@@ -92,10 +91,11 @@ void LiveCommand::Register(CLI::App& app) {
   LiveOptions& o = options;
   command_ = app.add_subcommand("live", "Show a plugin's output in a window, with its parameters at hand");
   command_->add_option("--plugin", o.pluginPath, "Plugin library (default: the one beside qorfx)");
-  command_->add_option("--input", o.input,
-                       "A PNG, a numbered PNG sequence (take_%04d.png) or a video ffmpeg reads, looped (default: "
-                       "the built-in performer)");
-  command_->add_option("--camera", o.camera, "A camera, e.g. /dev/video0, read through ffmpeg");
+  command_->add_option("--input", o.inputs,
+                       "A PNG, a numbered PNG sequence (take_%04d.png) or a video ffmpeg reads, looped; once per "
+                       "input of a mixer, in order (default: the built-in performer)");
+  command_->add_option("--camera", o.camera,
+                       "A camera, e.g. /dev/video0, read through ffmpeg; the first input, before any --input");
   command_->add_option("--size", o.size, "Output size WxH (default: the input's size, or 640x360)");
   command_->add_option("--fps", o.fps, "Frames per second: the window's pace and the input's clock")
       ->capture_default_str();
@@ -159,45 +159,72 @@ int RunLive(const LiveOptions& o) {
     return Usage("--size: " + error +
                  (error.find("limit") != std::string::npos ? std::string(" (") + limit.name + ")" : std::string()));
 
-  // ---- the input ----
+  // ---- the plugin's input count decides what --input means, as in render ----
   const PerformerBackground background =
       o.greenScreen ? PerformerBackground::kGreenScreen : PerformerBackground::kTransparent;
-  InputSource input;
-  VideoReader camera;
+  SessionOptions sessionOptions;
+  sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;
+  sessionOptions.outputFormat = PixelFormat::Rgba16F;
+  sessionOptions.background = background;
+  sessionOptions.fps = run.fps;
+  uint32_t minInputs = 0;
+  uint32_t maxInputs = 0;
+  std::string pluginName;
+  {
+    PluginHost probe;
+    PluginDescription d;
+    if (!probe.Load(sessionOptions.pluginPath)) return Failure(probe.Error());
+    if (!probe.GetInfo(d)) return Failure(sessionOptions.pluginPath + " answers no plugin information");
+    probe.InputCounts(d.type, minInputs, maxInputs);
+    pluginName = d.name;
+  }
   const bool useCamera = !o.camera.empty();
-  if ((o.input.empty() || useCamera) && width == 0) {
+  // The camera takes the first input's place.
+  const size_t given = o.inputs.size() + (useCamera ? 1 : 0);
+  if (maxInputs == 0 && given > 0)
+    return Usage(pluginName + " is a source: it draws its own picture and takes no --input or --camera");
+  if (given > maxInputs)
+    return Usage(pluginName + " takes at most " + std::to_string(maxInputs) + " input(s), got " +
+                 std::to_string(given));
+  if (minInputs > 1 && given < minInputs)
+    return Usage(pluginName + " needs " + std::to_string(minInputs) + " inputs: give --input (or --camera) " +
+                 std::to_string(minInputs) + " times in all, in order (got " + std::to_string(given) + ")");
+  const size_t inputCount = maxInputs == 0 ? 0 : std::max<size_t>(given, 1);
+  if (width == 0 && (inputCount == 0 || useCamera || o.inputs.empty())) {
     width = kDefaultWidth;
     height = kDefaultHeight;
   }
-  if (useCamera) {
-    if (!camera.OpenDevice(CameraInputFormat(), o.camera, width, height, error))
-      return Failure("cannot read the camera " + o.camera + ": " + error);
-  } else if (!input.Open(o.input, background, 1.0 / step, width, height, error)) {
-    return Failure(error);
+  VideoReader camera;
+  if (useCamera && !camera.OpenDevice(CameraInputFormat(), o.camera, width, height, error))
+    return Failure("cannot read the camera " + o.camera + ": " + error);
+  // Slot k reads file inputs[k]; slot 0 is the camera when there is one.
+  std::vector<InputSource> inputs(inputCount);
+  const size_t firstFile = useCamera ? 1 : 0;
+  for (size_t k = firstFile; k < inputCount; ++k) {
+    const size_t file = k - firstFile;
+    if (!inputs[k].Open(file < o.inputs.size() ? o.inputs[file] : std::string(), background, 1.0 / step, width, height,
+                        error))
+      return Failure(error);
+    inputs[k].SetLoop(true);
+    if (width == 0) {
+      width = inputs[k].Width();
+      height = inputs[k].Height();
+    }
+    if (inputs[k].Width() > limit.side || inputs[k].Height() > limit.side)
+      return Failure("the input " + inputs[k].Describe() + " is " + std::to_string(inputs[k].Width()) + "x" +
+                     std::to_string(inputs[k].Height()) + ", beyond this OpenGL's limit of " +
+                     std::to_string(limit.side) + " (" + limit.name + "); give a smaller --size");
   }
-  if (width == 0) {
-    width = input.Width();
-    height = input.Height();
-  }
-  const int inputWidth = useCamera ? width : input.Width();
-  const int inputHeight = useCamera ? height : input.Height();
-  for (const int side : {width, height, inputWidth, inputHeight})
-    if (side > limit.side)
-      return Failure("the input is " + std::to_string(inputWidth) + "x" + std::to_string(inputHeight) +
-                     ", beyond this OpenGL's limit of " + std::to_string(limit.side) + " (" + limit.name +
-                     "); give a smaller --size");
 
-  SessionOptions sessionOptions;
-  sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;
   sessionOptions.width = width;
   sessionOptions.height = height;
-  sessionOptions.outputFormat = PixelFormat::Rgba16F;
-  sessionOptions.background = background;
   if (!session.Open(sessionOptions)) return Failure(session.Error());
+  if (!session.UseInputs(static_cast<uint32_t>(inputCount)))
+    return Failure(pluginName + " refused " + std::to_string(inputCount) + " input(s)");
+  const bool opaqueFirst = !useCamera && inputCount > 0 && inputs[0].Opaque();
   std::vector<uint32_t> firstPulses;
   std::string note;
-  if (const int code =
-          ApplySettings(session, o.settings, o.greenScreen, !useCamera && input.Opaque(), firstPulses, error, note))
+  if (const int code = ApplySettings(session, o.settings, o.greenScreen, opaqueFirst, firstPulses, error, note))
     return code == 2 ? Usage(error) : Failure(error);
   if (!note.empty()) std::fprintf(stderr, "qorfx live: note: %s\n", note.c_str());
 
@@ -228,7 +255,6 @@ int RunLive(const LiveOptions& o) {
   TapTempo tapTempo;
   double bpm = run.bpm;
   long long beatOrigin = 0;
-  long long inputOrigin = 0;  // the frame a looped input started again
   bool showPanel = true;
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
@@ -255,24 +281,19 @@ int RunLive(const LiveOptions& o) {
     if (frame == 0) pulses = firstPulses;
     if (!panel.Apply(session.Host(), session.Instance(), pulses, error)) return Failure(error);
 
-    if (useCamera) {
-      if (!camera.Read(picture)) return Failure("the camera " + o.camera + " stopped giving pictures");
-    } else {
-      long long index = frame - inputOrigin;
-      if (input.Length() > 0 && index >= input.Length()) {
-        index = 0;
-        inputOrigin = frame;
-        if (!input.Open(o.input, background, 1.0 / step, width, height, error)) return Failure(error);
+    for (size_t k = 0; k < inputCount; ++k) {
+      int w = width;
+      int h = height;
+      if (useCamera && k == 0) {
+        if (!camera.Read(picture)) return Failure("the camera " + o.camera + " stopped giving pictures");
+      } else {
+        if (!inputs[k].Frame(frame, step, picture, error)) return Failure(error);
+        w = inputs[k].Width();
+        h = inputs[k].Height();
       }
-      if (!input.Frame(index, step, picture, error)) {
-        // A video read to its end starts again.
-        if (!input.IsVideo() || index == 0 || !input.Open(o.input, background, 1.0 / step, width, height, error) ||
-            !input.Frame(0, step, picture, error))
-          return Failure(error);
-        inputOrigin = frame;
-      }
+      if (!session.UploadInputAt(static_cast<uint32_t>(k), picture, w, h))
+        return Failure("cannot upload the input picture");
     }
-    if (!session.UploadInput(picture, inputWidth, inputHeight)) return Failure("cannot upload the input picture");
 
     FrameCall call;
     call.step = step;
@@ -280,8 +301,8 @@ int RunLive(const LiveOptions& o) {
     call.beatFrame = frame - beatOrigin;
     call.pulses = &pulses;
     const Clock::time_point before = Clock::now();
-    if (!DriveFrame(session, session.PerformerInput(), call))
-      return Failure("the plugin refused frame " + std::to_string(frame));
+    status.hostSeconds = session.NextHostTimeMs() / 1000.0;
+    if (!DriveFrame(session, call)) return Failure("the plugin refused frame " + std::to_string(frame));
     status.pluginMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
     panel.Refresh(session.Host(), session.Instance());
 
@@ -302,7 +323,6 @@ int RunLive(const LiveOptions& o) {
     const double frameSeconds = std::chrono::duration<double>(now - last).count();
     status.frameMs = 1000.0 * frameSeconds;
     status.fps = frameSeconds > 0.0 ? 1.0 / frameSeconds : 0.0;
-    status.hostSeconds = static_cast<double>(frame + 1) * step;
     status.bpm = bpm;
     last = now;
     std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(

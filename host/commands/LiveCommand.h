@@ -14,7 +14,7 @@ namespace host {
 
 struct LiveOptions {
   std::string pluginPath;
-  std::string input;
+  std::vector<std::string> inputs;  // empty: the built-in performer
   std::string camera;
   std::string size;
   std::string fps = "30";

@@ -13,13 +13,14 @@ namespace host {
 
 // What the command line gives; numbers stay text until checked, so every error names its option.
 struct RenderOptions {
-  std::string pluginPath;  // empty: the default plugin
-  std::string input;       // empty: the built-in performer
+  std::string pluginPath;           // empty: the default plugin
+  std::vector<std::string> inputs;  // one per plugin input, in order; none: the built-in performer
   std::string outDir = "out";
   bool outGiven = false;
   std::string frames;  // empty: the input's length, or one loop of the performer
-  std::string fps = "30";
-  std::string size;  // empty: the input's size, or 640x360
+  std::string fps;     // empty: the input video's rate, or 30
+  std::string start;   // host time of the first frame, seconds; empty: 0
+  std::string size;    // empty: the input's size, or 640x360
   std::string warmup = "0";
   std::string bpm;
   std::string splashAt;
@@ -27,6 +28,7 @@ struct RenderOptions {
   std::string video;
   bool greenScreen = false;
   bool overwrite = false;
+  bool loop = false;
   std::vector<std::string> settings;  // NAME=VALUE
 };
 

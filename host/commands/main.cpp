@@ -5,11 +5,13 @@
 #include <new>
 
 #include "commands/InfoCommand.h"
+#include "commands/ListCommand.h"
 #include "commands/RenderCommand.h"
 #include "commands/SheetCommand.h"
 #if QORFX_LIVE
 #include "commands/LiveCommand.h"
 #endif
+#include "commands/ThumbnailCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"qorfx: a command-line FFGL 2.x host"};
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   host::InfoCommand info;
   host::RenderCommand render;
   host::SheetCommand sheet;
+  host::ThumbnailCommand thumbnail;
+  host::ListCommand list;
   info.Register(app);
   render.Register(app);
   sheet.Register(app);
@@ -26,6 +30,8 @@ int main(int argc, char** argv) {
   host::LiveCommand live;
   live.Register(app);
 #endif
+  thumbnail.Register(app);
+  list.Register(app);
 
   try {
     app.parse(argc, argv);
@@ -40,6 +46,8 @@ int main(int argc, char** argv) {
 #if QORFX_LIVE
     if (live.Parsed()) return live.Run();
 #endif
+    if (thumbnail.Parsed()) return thumbnail.Run();
+    if (list.Parsed()) return list.Run();
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qorfx: out of memory\n");
     return 1;

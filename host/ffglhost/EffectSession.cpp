@@ -1,5 +1,7 @@
 #include "ffglhost/EffectSession.h"
 
+#include <algorithm>
+
 #include "ffglhost/HostGlFunctions.h"
 
 namespace host {
@@ -35,12 +37,15 @@ bool EffectSession::Open(const SessionOptions& options) {
     error_ = host_.Error();
     return false;
   }
-  PluginDescription description;
-  if (!host_.GetInfo(description) || !host_.Initialise()) {
+  description_ = PluginDescription();
+  if (!host_.GetInfo(description_) || !host_.Initialise()) {
     error_ = "the plugin refused information or initialisation";
     return false;
   }
   initialised_ = true;
+  framesSent_ = 0;
+  host_.InputCounts(description_.type, minInputs_, maxInputs_);
+  inputsUsed_ = std::max(minInputs_, std::min(1u, maxInputs_));
   parameters_ = host_.GetParameters();
   const FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(options.width), static_cast<uint32_t>(options.height)};
   if (!CreateFramebuffer(output_, viewport.width, viewport.height, options.outputFormat)) {
@@ -61,8 +66,10 @@ void EffectSession::Close() {
     MakeCurrent();
     if (instance_ != nullptr) host_.Deinstantiate(instance_);
     inputTexture_.Release();
+    for (HostTexture& t : extraInputs_) t.Release();
     output_.Release();
   }
+  extraInputs_.clear();
   instance_ = nullptr;
   if (initialised_) host_.Deinitialise();
   initialised_ = false;
@@ -99,10 +106,54 @@ bool EffectSession::RenderPerformerFrame(double performerSeconds, std::vector<fl
   return UploadPerformer(performerSeconds) && RenderFrame(inputTexture_, output);
 }
 
-bool EffectSession::Process(const HostTexture& input) {
+bool EffectSession::UseInputs(uint32_t count) {
+  if (count < minInputs_ || count > maxInputs_) return false;
+  inputsUsed_ = count;
+  if (count > 1 && extraInputs_.size() < count - 1) extraInputs_.resize(count - 1);
+  return true;
+}
+
+bool EffectSession::UploadInputAt(uint32_t slot, const std::vector<float>& rgba, int width, int height) {
+  if (slot == 0) return UploadInput(rgba, width, height);
+  return slot < inputsUsed_ && width > 0 && height > 0 &&
+         rgba.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4 &&
+         UploadTexture(extraInputs_[slot - 1], PixelFormat::Rgba32F, static_cast<uint32_t>(width),
+                       static_cast<uint32_t>(height), rgba.data());
+}
+
+double EffectSession::NextHostTimeMs() const {
+  // From the frame count, never by summing steps, so frame n's time is exact at any length.
+  return 1000.0 * (options_.startSeconds + static_cast<double>(framesSent_) / options_.fps);
+}
+
+bool EffectSession::ProcessInputs(const HostTexture* const* inputs, uint32_t count) {
+  constexpr uint32_t kMaxInputs = 16;
+  if (count > kMaxInputs) return false;
+  const FFGLTextureStruct* records[kMaxInputs] = {};
+  for (uint32_t i = 0; i < count; ++i) records[i] = &inputs[i]->record;
+  // A plugin that does not take the time refuses it; that is no reason to stop.
+  host_.SetTime(instance_, NextHostTimeMs());
+  ++framesSent_;
   const FFGLViewportStruct viewport{0, 0, output_.width, output_.height};
   BindFramebuffer(output_, viewport);
-  return host_.Process(instance_, &input.record, output_.framebuffer) == FF_SUCCESS;
+  return host_.Process(instance_, records, count, output_.framebuffer) == FF_SUCCESS;
+}
+
+bool EffectSession::Process(const HostTexture& input) {
+  const HostTexture* inputs[1] = {&input};
+  return ProcessInputs(inputs, maxInputs_ == 0 ? 0u : 1u);
+}
+
+bool EffectSession::ProcessOwnInputs() {
+  const HostTexture* inputs[16] = {&inputTexture_};
+  for (uint32_t i = 1; i < inputsUsed_ && i < 16; ++i) inputs[i] = &extraInputs_[i - 1];
+  return ProcessInputs(inputs, inputsUsed_);
+}
+
+bool EffectSession::RenderInputs(std::vector<float>& output) {
+  if (!ProcessOwnInputs()) return false;
+  output = ReadPixels(output_);
+  return true;
 }
 
 bool EffectSession::RenderFrame(const HostTexture& input, std::vector<float>& output) {

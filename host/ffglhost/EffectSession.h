@@ -25,6 +25,10 @@ struct SessionOptions {
   // Hosts composite in 16-bit float; 8-bit is what a person looks at.
   PixelFormat outputFormat = PixelFormat::Rgba16F;
   PerformerBackground background = PerformerBackground::kTransparent;
+  // The host clock: frame n is sent FF_SET_TIME at startSeconds + n / fps (in milliseconds), so
+  // a plugin that animates on host time renders the same at any speed.
+  double startSeconds = 0.0;
+  double fps = 30.0;
 };
 
 class EffectSession {
@@ -58,6 +62,23 @@ class EffectSession {
   bool RenderPerformerFrame(double performerSeconds, std::vector<float>& output);
   // Runs one frame on an input the caller has uploaded.
   bool RenderFrame(const HostTexture& input, std::vector<float>& output);
+  // Runs one frame on the session's own input textures, as many as UseInputs chose (none for
+  // a source), and reads the output back.
+  bool RenderInputs(std::vector<float>& output);
+  // The same without the read-back, for a host that shows the output where it is.
+  bool ProcessOwnInputs();
+
+  // The plugin's type (FF_EFFECT, FF_SOURCE, FF_MIXER) and how many inputs it takes.
+  const PluginDescription& Description() const { return description_; }
+  uint32_t MinInputs() const { return minInputs_; }
+  uint32_t MaxInputs() const { return maxInputs_; }
+  // How many inputs the next frames get, within MinInputs..MaxInputs; false outside.
+  bool UseInputs(uint32_t count);
+  uint32_t InputsUsed() const { return inputsUsed_; }
+  // Puts a picture into input `slot` (0 to InputsUsed() - 1).
+  bool UploadInputAt(uint32_t slot, const std::vector<float>& rgba, int width, int height);
+  // The host time the next frame is sent, in milliseconds.
+  double NextHostTimeMs() const;
 
   // The two halves of RenderPerformerFrame, for measuring the plugin alone: upload the
   // performer into the session's input texture, and process a frame without reading back.
@@ -66,6 +87,8 @@ class EffectSession {
   // Puts a picture of any size (premultiplied float RGBA, rows bottom to top) into the input texture.
   bool UploadInput(const std::vector<float>& rgba, int width, int height);
   bool Process(const HostTexture& input);
+  // Sends the host time of the next frame and runs it on `count` inputs.
+  bool ProcessInputs(const HostTexture* const* inputs, uint32_t count);
 
   // The last input picture uploaded by RenderPerformerFrame.
   const std::vector<float>& LastInput() const { return input_; }
@@ -86,6 +109,12 @@ class EffectSession {
   HostFramebuffer output_;
   HostTexture inputTexture_;
   std::vector<float> input_;
+  std::vector<HostTexture> extraInputs_;  // inputs after the first, for mixers
+  PluginDescription description_;
+  uint32_t minInputs_ = 1;
+  uint32_t maxInputs_ = 1;
+  uint32_t inputsUsed_ = 1;
+  long long framesSent_ = 0;
   std::string error_;
   bool initialised_ = false;
   bool external_ = false;  // the caller's context, current on this thread

@@ -43,7 +43,7 @@ double BarPhase(long long beatFrame, double step, double bpm) {
   return bars - std::floor(bars);
 }
 
-bool DriveFrame(EffectSession& session, const HostTexture& input, const FrameCall& call) {
+bool DriveFrame(EffectSession& session, const FrameCall& call) {
   PluginHost& plugin = session.Host();
   const FFInstanceID instance = session.Instance();
   if (call.bpm > 0.0)
@@ -51,7 +51,7 @@ bool DriveFrame(EffectSession& session, const HostTexture& input, const FrameCal
                        static_cast<float>(BarPhase(call.beatFrame, call.step, call.bpm)));
   if (call.pulses != nullptr)
     for (uint32_t p : *call.pulses) plugin.SetFloat(instance, p, 1.0f);
-  const bool ok = session.Process(input);
+  const bool ok = session.ProcessOwnInputs();
   if (call.pulses != nullptr)
     for (uint32_t p : *call.pulses) plugin.SetFloat(instance, p, 0.0f);
   return ok;

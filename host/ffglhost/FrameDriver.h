@@ -29,7 +29,8 @@ struct FrameCall {
 // Where in its bar a beat at `bpm` is, `beatFrame` frames of `step` seconds after bar 0.
 double BarPhase(long long beatFrame, double step, double bpm);
 
-// One frame on `input` into the session's output; false when the plugin refuses it.
-bool DriveFrame(EffectSession& session, const HostTexture& input, const FrameCall& call);
+// One frame on the session's own inputs (as many as it uses; none for a source) into its
+// output; the session sends the host time. False when the plugin refuses the frame.
+bool DriveFrame(EffectSession& session, const FrameCall& call);
 
 }  // namespace host

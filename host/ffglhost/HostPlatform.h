@@ -12,6 +12,9 @@ std::string ExecutablePath();
 // a render can finish the frame in hand and leave complete files.
 void CatchStopRequests();
 bool StopRequested();
+// The exit code shells expect after the stop request that came: 128 + the signal (130 for
+// Ctrl+C, 143 for SIGTERM); 0 when none came.
+int StopExitCode();
 
 bool StandardErrorIsTerminal();
 

@@ -12,7 +12,7 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void OnStop(int) { stopRequested = 1; }
+void OnStop(int signalNumber) { stopRequested = signalNumber; }
 
 }  // namespace
 
@@ -34,6 +34,8 @@ void CatchStopRequests() {
 }
 
 bool StopRequested() { return stopRequested != 0; }
+
+int StopExitCode() { return stopRequested != 0 ? 128 + stopRequested : 0; }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

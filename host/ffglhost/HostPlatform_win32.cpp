@@ -34,6 +34,9 @@ void CatchStopRequests() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 bool StopRequested() { return stopRequested != 0; }
 
+// Ctrl+C and Ctrl+Break both read as SIGINT, as the C runtime maps them.
+int StopExitCode() { return stopRequested != 0 ? 130 : 0; }
+
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }

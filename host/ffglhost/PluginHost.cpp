@@ -1,5 +1,6 @@
 #include "ffglhost/PluginHost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ffglhost/DynamicLibrary.h"
@@ -25,6 +26,15 @@ const char* ParameterTypeName(uint32_t type) {
     case FF_TYPE_SATURATION: return "saturation";
     case FF_TYPE_BRIGHTNESS: return "brightness";
     case FF_TYPE_ALPHA: return "alpha";
+    default: return "unknown";
+  }
+}
+
+const char* PluginTypeName(uint32_t type) {
+  switch (type) {
+    case FF_EFFECT: return "effect";
+    case FF_SOURCE: return "source";
+    case FF_MIXER: return "mixer";
     default: return "unknown";
   }
 }
@@ -192,8 +202,8 @@ const char* PluginHost::GetDisplay(FFInstanceID instance, uint32_t index) const 
   return static_cast<const char*>(Call(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(index), instance).PointerValue);
 }
 
-bool PluginHost::SetTime(FFInstanceID instance, double time) const {
-  return Call(FF_SET_TIME, MixedFromPointer(&time), instance).UIntValue == FF_SUCCESS;
+bool PluginHost::SetTime(FFInstanceID instance, double milliseconds) const {
+  return Call(FF_SET_TIME, MixedFromPointer(&milliseconds), instance).UIntValue == FF_SUCCESS;
 }
 
 bool PluginHost::SetBeatInfo(FFInstanceID instance, float bpm, float barPhase) const {
@@ -206,17 +216,61 @@ bool PluginHost::Resize(FFInstanceID instance, const FFGLViewportStruct& viewpor
 }
 
 FFResult PluginHost::Process(FFInstanceID instance, const FFGLTextureStruct* input, uint32_t hostFramebuffer) const {
-  FFGLTextureStruct inputCopy{};
-  FFGLTextureStruct* inputs[1] = {nullptr};
-  if (input != nullptr) {
-    inputCopy = *input;
-    inputs[0] = &inputCopy;
+  const FFGLTextureStruct* const inputs[1] = {input};
+  return Process(instance, inputs, input != nullptr ? 1u : 0u, hostFramebuffer);
+}
+
+FFResult PluginHost::Process(FFInstanceID instance, const FFGLTextureStruct* const* inputs, uint32_t count,
+                             uint32_t hostFramebuffer) const {
+  // The plugin gets copies: what it writes into the records never reaches the caller's.
+  constexpr uint32_t kMaxInputs = 16;
+  if (count > kMaxInputs) return FF_FAIL;
+  FFGLTextureStruct copies[kMaxInputs] = {};
+  FFGLTextureStruct* pointers[kMaxInputs] = {};
+  for (uint32_t i = 0; i < count; ++i) {
+    if (inputs[i] == nullptr) return FF_FAIL;
+    copies[i] = *inputs[i];
+    pointers[i] = &copies[i];
   }
   ProcessOpenGLStruct frame{};
-  frame.numInputTextures = input != nullptr ? 1u : 0u;
-  frame.inputTextures = input != nullptr ? inputs : nullptr;
+  frame.numInputTextures = count;
+  frame.inputTextures = count > 0 ? pointers : nullptr;
   frame.HostFBO = hostFramebuffer;
   return Call(FF_PROCESS_OPENGL, MixedFromPointer(&frame), instance).UIntValue;
+}
+
+void PluginHost::InputCounts(uint32_t type, uint32_t& minimum, uint32_t& maximum) const {
+  const uint32_t usual = type == FF_SOURCE ? 0u : type == FF_MIXER ? 2u : 1u;
+  minimum = Capability(FF_CAP_MINIMUM_INPUT_FRAMES);
+  maximum = Capability(FF_CAP_MAXIMUM_INPUT_FRAMES);
+  // FF_FAIL, or a count no host could feed, is no answer.
+  if (maximum == FF_FAIL || maximum > 16) maximum = usual;
+  if (minimum == FF_FAIL || minimum > maximum) minimum = std::min(usual, maximum);
+}
+
+bool PluginHost::GetThumbnail(uint32_t& width, uint32_t& height, std::vector<uint8_t>& rgba) const {
+  width = 0;
+  height = 0;
+  rgba.clear();
+  GetThumbnailStruct query{0, 0, nullptr};
+  if (Call(FF_GET_THUMBNAIL, MixedFromPointer(&query)).UIntValue != FF_SUCCESS) return false;
+  // A plugin chooses the size; one beyond any sensible thumbnail is refused rather than allocated.
+  if (query.width == 0 || query.height == 0 || query.width > 4096 || query.height > 4096) return false;
+  std::vector<uint32_t> words(static_cast<size_t>(query.width) * query.height, 0);
+  GetThumbnailStruct fill{query.width, query.height, words.data()};
+  if (Call(FF_GET_THUMBNAIL, MixedFromPointer(&fill)).UIntValue != FF_SUCCESS) return false;
+  if (fill.width != query.width || fill.height != query.height) return false;
+  // Each pixel is one native word 0xRRGGBBAA.
+  rgba.resize(words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i) {
+    rgba[i * 4 + 0] = static_cast<uint8_t>(words[i] >> 24);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(words[i] >> 16);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(words[i] >> 8);
+    rgba[i * 4 + 3] = static_cast<uint8_t>(words[i]);
+  }
+  width = query.width;
+  height = query.height;
+  return true;
 }
 
 }  // namespace host

@@ -47,6 +47,8 @@ struct ParameterInfo {
 
 using ::IsTextParameterType;
 const char* ParameterTypeName(uint32_t type);
+// "effect", "source", "mixer" or "unknown".
+const char* PluginTypeName(uint32_t type);
 
 class PluginHost {
  public:
@@ -75,6 +77,13 @@ class PluginHost {
   uint32_t NumParameters() const;  // 0 when the query fails
   bool GetParameter(uint32_t index, ParameterInfo& info) const;
   std::vector<ParameterInfo> GetParameters() const;
+  // How many input textures the plugin takes each frame (its minimum and maximum input
+  // capabilities): 0 and 0 for a source, 1 and 1 for an effect, 2 and 2 for a two-input mixer.
+  // A plugin that does not answer is taken at its type's usual counts.
+  void InputCounts(uint32_t type, uint32_t& minimum, uint32_t& maximum) const;
+  // The plugin's thumbnail (code 42) as 8-bit straight RGBA, rows top to bottom. False when it
+  // has none; `width` and `height` are then 0.
+  bool GetThumbnail(uint32_t& width, uint32_t& height, std::vector<uint8_t>& rgba) const;
 
   // ---- instances (GL context current) ----
   FFInstanceID Instantiate(const FFGLViewportStruct& viewport) const;  // null on failure
@@ -85,12 +94,16 @@ class PluginHost {
   // Null when the plugin answers no text.
   const char* GetText(FFInstanceID instance, uint32_t index) const;
   const char* GetDisplay(FFInstanceID instance, uint32_t index) const;
-  bool SetTime(FFInstanceID instance, double time) const;
+  // FF_SET_TIME: the host time in milliseconds, as hosts send it and plugins expect it.
+  bool SetTime(FFInstanceID instance, double milliseconds) const;
   bool SetBeatInfo(FFInstanceID instance, float bpm, float barPhase) const;
   bool Resize(FFInstanceID instance, const FFGLViewportStruct& viewport) const;
   // One frame: `input` may be null for a source; the plugin draws into `hostFramebuffer`,
   // which the caller has bound together with the instance's viewport.
   FFResult Process(FFInstanceID instance, const FFGLTextureStruct* input, uint32_t hostFramebuffer) const;
+  // One frame on `count` inputs (none for a source, two for a two-input mixer).
+  FFResult Process(FFInstanceID instance, const FFGLTextureStruct* const* inputs, uint32_t count,
+                   uint32_t hostFramebuffer) const;
 
  private:
   void* library_ = nullptr;

@@ -20,6 +20,11 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, bool pipeInput, bool pipeOutput, std::string& error) {
+  // A process object started again lets go of the last child's pipes.
+  if (Running()) Kill();
+  CloseInput();
+  if (output_ >= 0) close(output_);
+  output_ = -1;
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
   if ((pipeInput && pipe2(in, O_CLOEXEC) != 0) || (pipeOutput && pipe2(out, O_CLOEXEC) != 0)) {

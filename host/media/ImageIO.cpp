@@ -84,16 +84,19 @@ std::vector<uint8_t> ToRgba8(const ImageView& image, const PngOptions& options) 
 }
 
 std::vector<uint8_t> EncodePng(const ImageView& image, const PngOptions& options) {
+  return EncodeRgba8Png(ToRgba8(image, options), image.width, image.height);
+}
+
+std::vector<uint8_t> EncodeRgba8Png(const std::vector<uint8_t>& pixels, int width, int height) {
   std::vector<uint8_t> file;
-  const std::vector<uint8_t> pixels = ToRgba8(image, options);
-  if (pixels.empty()) return file;
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    return file;
   const auto append = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     const auto* bytes = static_cast<const uint8_t*>(data);
     out->insert(out->end(), bytes, bytes + size);
   };
-  if (stbi_write_png_to_func(append, &file, image.width, image.height, 4, pixels.data(), image.width * 4) == 0)
-    file.clear();
+  if (stbi_write_png_to_func(append, &file, width, height, 4, pixels.data(), width * 4) == 0) file.clear();
   return file;
 }
 

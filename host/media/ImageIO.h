@@ -58,6 +58,9 @@ std::vector<uint8_t> ToRgba8(const ImageView& image, const PngOptions& options =
 // The PNG file's bytes; empty for an invalid view.
 std::vector<uint8_t> EncodePng(const ImageView& image, const PngOptions& options = {});
 
+// The PNG of 8-bit straight RGBA, rows top to bottom; empty unless it holds width·height pixels.
+std::vector<uint8_t> EncodeRgba8Png(const std::vector<uint8_t>& pixels, int width, int height);
+
 // False when the view is invalid or the file cannot be written; the file appears complete
 // or not at all (written under a temporary name, then renamed).
 bool WritePng(const std::string& path, const ImageView& image, const PngOptions& options = {});

@@ -62,6 +62,9 @@ bool InputSource::Open(const std::string& input, PerformerBackground background,
                        std::string& error) {
   path_ = input;
   background_ = background;
+  fps_ = fps;
+  ended_ = false;
+  facts_ = VideoFacts();
   if (input.empty()) {
     kind_ = Kind::kPerformer;
     width_ = width;
@@ -92,7 +95,9 @@ bool InputSource::Open(const std::string& input, PerformerBackground background,
     length_ = 0;
   } else {
     kind_ = Kind::kVideo;
-    if (!ProbeVideoSize(input, w, h, error)) return false;
+    if (!ProbeVideo(input, facts_, error)) return false;
+    w = facts_.width;
+    h = facts_.height;
     length_ = 0;  // known only when the decoder ends
   }
   opaque_ = kind_ == Kind::kVideo || !HasAlpha(held_);
@@ -134,15 +139,17 @@ bool InputSource::Frame(long long index, double step, std::vector<float>& rgba, 
       return true;
     case Kind::kStill: rgba = held_; return true;
     case Kind::kSequence: {
-      const size_t at = index < 0 ? 0 : static_cast<size_t>(index);
+      size_t at = index < 0 ? 0 : static_cast<size_t>(index);
+      if (loop_) at %= sequence_.size();
       if (at >= sequence_.size()) {
+        ended_ = true;
         error = "the sequence ends after " + std::to_string(sequence_.size()) + " files";
         return false;
       }
       int w = 0;
       int h = 0;
-      if (at > 0 && !ReadPng(sequence_[at], held_, w, h, error)) return false;
-      if (at > 0 && (w != width_ || h != height_)) {
+      if ((at > 0 || index > 0) && !ReadPng(sequence_[at], held_, w, h, error)) return false;
+      if ((at > 0 || index > 0) && (w != width_ || h != height_)) {
         error = sequence_[at] + " is " + std::to_string(w) + "x" + std::to_string(h) + ", not " +
                 std::to_string(width_) + "x" + std::to_string(height_) + " like the first file";
         return false;
@@ -154,8 +161,19 @@ bool InputSource::Frame(long long index, double step, std::vector<float>& rgba, 
       const long long want = index < 0 ? 0 : index;
       while (videoFrame_ < want) {
         if (!video_.Read(held_)) {
-          error = videoFrame_ < 0 ? "ffmpeg could not decode a picture from " + path_
-                                  : "the video ends after " + std::to_string(videoFrame_ + 1) + " frames";
+          if (videoFrame_ < 0 || (loop_ && videoFrame_ + 1 == videoBase_)) {
+            error = "ffmpeg could not decode a picture from " + path_;
+            return false;
+          }
+          if (loop_) {
+            // From the start again: a fresh decoder, the next picture its first.
+            video_.Close();
+            videoBase_ = videoFrame_ + 1;
+            if (!video_.Open(path_, fps_, width_, height_, error)) return false;
+            continue;
+          }
+          ended_ = true;
+          error = "the video ends after " + std::to_string(videoFrame_ + 1) + " frames";
           return false;
         }
         ++videoFrame_;

@@ -23,6 +23,12 @@ class InputSource {
   long long Length() const { return length_; }
   bool IsPerformer() const { return kind_ == Kind::kPerformer; }
   bool IsVideo() const { return kind_ == Kind::kVideo; }
+  // For a video: its rate, duration and whether it has sound (zeros otherwise).
+  const VideoFacts& Facts() const { return facts_; }
+  // Played again from its start when it ends, for a render longer than its input.
+  void SetLoop(bool loop) { loop_ = loop; }
+  // True once Frame failed because the input had no more pictures (not for a read error).
+  bool Ended() const { return ended_; }
   // True when the input has no transparency to key on.
   bool Opaque() const { return opaque_; }
   std::string Describe() const;
@@ -31,7 +37,7 @@ class InputSource {
 
   // The picture for frame `index` (negative for warm-up frames, which see the first picture, or
   // the performer before time 0). Indices must not go backwards. False with `error` set past
-  // the end or when a file cannot be read.
+  // the end (Ended() then true) or when a file cannot be read.
   bool Frame(long long index, double step, std::vector<float>& rgba, std::string& error);
 
  private:
@@ -45,6 +51,11 @@ class InputSource {
   long long length_ = 0;
   bool opaque_ = false;
   VideoReader video_;
+  VideoFacts facts_;
+  double fps_ = 0.0;
+  bool loop_ = false;
+  bool ended_ = false;
+  long long videoBase_ = 0;    // frames of the video's earlier plays, when looping
   long long videoFrame_ = -1;  // index of the picture held in `held_`
   std::vector<float> held_;
 };

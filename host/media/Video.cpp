@@ -39,6 +39,58 @@ bool ProbeVideoSize(const std::string& path, int& width, int& height, std::strin
   return true;
 }
 
+bool ProbeVideo(const std::string& path, VideoFacts& facts, std::string& error) {
+  facts = VideoFacts();
+  if (!ProbeVideoSize(path, facts.width, facts.height, error)) return false;
+  std::string text;
+  std::string why;
+  if (!RunForOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,r_frame_rate:format=duration", "-of",
+                     "default=nw=1", LocalFile(path)},
+                    text, why))
+    return true;  // the size is known; rate and sound are extras
+  std::string type;
+  bool videoSeen = false;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    double duration = 0.0;
+    if (line.rfind("duration=", 0) == 0 && ParseNumber(line.substr(9), duration) && duration > 0.0) {
+      facts.seconds = duration;
+    } else if (line.rfind("codec_type=", 0) == 0) {
+      type = line.substr(11);
+      if (type == "audio") facts.hasAudio = true;
+    } else if (line.rfind("r_frame_rate=", 0) == 0 && type == "video" && !videoSeen) {
+      videoSeen = true;
+      const std::string rate = line.substr(13);
+      const size_t slash = rate.find('/');
+      double numerator = 0.0;
+      double denominator = 1.0;
+      if (slash != std::string::npos && ParseNumber(rate.substr(0, slash), numerator) &&
+          ParseNumber(rate.substr(slash + 1), denominator) && numerator > 0.0 && denominator > 0.0)
+        facts.fps = numerator / denominator;
+    }
+  }
+  return true;
+}
+
+long long CountVideoFrames(const std::string& path) {
+  std::string text;
+  std::string error;
+  if (!RunForOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                     "stream=nb_read_packets", "-of", "csv=p=0", LocalFile(path)},
+                    text, error))
+    return -1;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  long long count = -1;
+  return ParseWholeNumber(text, count) ? count : -1;
+}
+
+bool CarriesAudio(VideoKind kind) { return kind != VideoKind::kGif; }
+
 bool VideoReader::Open(const std::string& path, double fps, int width, int height, std::string& error) {
   width_ = width;
   height_ = height;
@@ -95,14 +147,22 @@ bool VideoKindFor(const std::string& path, VideoKind& kind) {
 
 VideoWriter::~VideoWriter() { Abort(); }
 
-bool VideoWriter::Open(const std::string& path, VideoKind kind, int width, int height, double fps, std::string& error) {
+bool VideoWriter::Open(const std::string& path, VideoKind kind, int width, int height, double fps, std::string& error,
+                       const std::string& audioFrom) {
   path_ = path;
   temporary_ = TemporaryPathFor(path);
+  written_ = 0;
   std::vector<std::string> args = {
       "ffmpeg",   "-nostdin",   "-hide_banner", "-loglevel",
       "error",    "-y",         "-f",           "rawvideo",
       "-pix_fmt", "rgba",       "-s",           std::to_string(width) + "x" + std::to_string(height),
       "-r",       Decimal(fps), "-i",           "pipe:0"};
+  const bool audio = !audioFrom.empty() && CarriesAudio(kind);
+  if (audio) {
+    // The sound ends with the last frame written, however the render ends.
+    args.insert(args.end(), {"-i", LocalFile(audioFrom), "-map", "0:v:0", "-map", "1:a:0", "-shortest", "-c:a",
+                             kind == VideoKind::kMov ? "pcm_s16le" : "aac"});
+  }
   switch (kind) {
     case VideoKind::kMp4:
       // yuv420p halves the chroma, so both sides must be even.
@@ -125,7 +185,10 @@ bool VideoWriter::Open(const std::string& path, VideoKind kind, int width, int h
 }
 
 bool VideoWriter::Write(const std::vector<uint8_t>& rgba8, std::string& error) {
-  if (ffmpeg_.WriteAll(rgba8.data(), rgba8.size())) return true;
+  if (ffmpeg_.WriteAll(rgba8.data(), rgba8.size())) {
+    ++written_;
+    return true;
+  }
   error = "cannot write " + path_ + ": ffmpeg stopped taking frames";
   return false;
 }
@@ -134,8 +197,15 @@ bool VideoWriter::Finish(std::string& error) {
   ffmpeg_.CloseInput();
   const int code = ffmpeg_.Wait();
   std::string reason;
+  long long held = 0;
   if (code != 0) {
     error = "cannot write " + path_ + ": ffmpeg failed (exit " + std::to_string(code) + ")";
+  } else if ((held = CountVideoFrames(temporary_)) != written_) {
+    error = "cannot write " + path_ + ": " +
+            (held < 0 ? std::string("the file ffmpeg made cannot be read back")
+                      : "the file ffmpeg made holds " + std::to_string(held) + " of the " + std::to_string(written_) +
+                            " frames written") +
+            " (a full disk? see ffmpeg's message above); no video was kept";
   } else if (!RealFiles().Rename(temporary_, path_, reason)) {
     error = "cannot write " + path_ + ": " + reason;
   } else {

@@ -13,6 +13,19 @@ namespace host {
 // The size of a video's first picture stream, from ffprobe.
 bool ProbeVideoSize(const std::string& path, int& width, int& height, std::string& error);
 
+struct VideoFacts {
+  int width = 0;
+  int height = 0;
+  double fps = 0.0;      // the picture stream's frame rate; 0 when ffprobe gives none
+  double seconds = 0.0;  // the file's duration; 0 when ffprobe gives none
+  bool hasAudio = false;
+};
+// What a render needs to know of a video: its picture size and rate and whether it has sound.
+bool ProbeVideo(const std::string& path, VideoFacts& facts, std::string& error);
+
+// The picture frames a finished video file holds, counted by ffprobe; -1 when it cannot be read.
+long long CountVideoFrames(const std::string& path);
+
 // Decodes a video at `fps` frames a second, scaled to width×height.
 class VideoReader {
  public:
@@ -40,13 +53,19 @@ enum class VideoKind {
 bool VideoKindFor(const std::string& path, VideoKind& kind);
 
 // Encodes 8-bit RGBA frames (rows top to bottom, straight alpha) into a temporary file beside
-// `path`, renamed into place by Finish.
+// `path`, renamed into place by Finish only once the finished file holds every frame written:
+// ffmpeg can exit 0 after failing to write its file's end (a full disk), so its exit code alone
+// is not trusted.
 class VideoWriter {
  public:
   ~VideoWriter();
-  bool Open(const std::string& path, VideoKind kind, int width, int height, double fps, std::string& error);
+  // `audioFrom`, when not empty, is a file whose first sound stream is carried along, cut to
+  // the length of the frames written (kinds without sound, GIF, ignore it: see CarriesAudio).
+  bool Open(const std::string& path, VideoKind kind, int width, int height, double fps, std::string& error,
+            const std::string& audioFrom = std::string());
   bool Write(const std::vector<uint8_t>& rgba8, std::string& error);
   bool Finish(std::string& error);
+  long long FramesWritten() const { return written_; }
   // Stops the encoder and removes what it wrote.
   void Abort();
 
@@ -54,6 +73,10 @@ class VideoWriter {
   ChildProcess ffmpeg_;
   std::string path_;
   std::string temporary_;
+  long long written_ = 0;
 };
+
+// True when a video of this kind can hold sound.
+bool CarriesAudio(VideoKind kind);
 
 }  // namespace host

@@ -95,7 +95,7 @@ class PanelOnProbe : public testing::Test {
     host::FrameCall call;
     call.step = 1.0 / 30.0;
     call.pulses = &pulses;
-    ASSERT_TRUE(host::DriveFrame(session_, session_.PerformerInput(), call));
+    ASSERT_TRUE(host::DriveFrame(session_, call));
     model_.Refresh(session_.Host(), session_.Instance());
   }
 
