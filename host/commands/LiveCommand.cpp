@@ -79,6 +79,9 @@ int CheckOptions(LiveRun& run, std::string& error) {
   for (const std::string* file : {&o.record, &o.screenshot})
     if (!file->empty() && fs::exists(*file, ec) && !o.overwrite)
       return Failure(*file + " exists: choose another name, or give --overwrite to replace it");
+  // A device or a pipe is a stream's target; an existing file would be written over.
+  if (!o.virtualCamera.empty() && fs::is_regular_file(o.virtualCamera, ec) && !o.overwrite)
+    return Failure(o.virtualCamera + " exists: choose another name, or give --overwrite to replace it");
   run.step = 1.0 / run.fps;
   if (run.step > kPluginMaxStep) run.step = kPluginMaxStep;
   (void)error;
@@ -112,7 +115,7 @@ void LiveCommand::Register(CLI::App& app) {
   command_->add_option("--virtual-camera", o.virtualCamera,
                        "Also stream the output to a v4l2loopback device (/dev/videoN), or as raw yuv420p to a file");
   command_->add_option("--window-shot", o.windowShot, "Write the whole window of the last frame as a PNG")->group("");
-  command_->add_flag("--overwrite", o.overwrite, "Replace an existing --record or --screenshot file");
+  command_->add_flag("--overwrite", o.overwrite, "Replace an existing --record, --screenshot or --virtual-camera file");
 }
 
 bool LiveCommand::Parsed() const { return command_ != nullptr && command_->parsed(); }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,13 @@ std::vector<float> Picture(const std::string& path, int& w, int& h) {
   std::string error;
   EXPECT_TRUE(host::ReadPng(path, rgba, w, h, error)) << error;
   return rgba;
+}
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string FrameCount(const std::string& file) {
@@ -75,6 +84,57 @@ TEST(QorfxLive, TheWindowShowsOnA41CoreContextWhatRenderWrites) {
   }
 }
 
+TEST(QorfxLive, GivesEveryKindOfPluginTheInputsAndHostTimesRenderGives) {
+  // The test plugins append each host time and each process call's input count to a record.
+  const std::string folder = FreshFolder("live_kinds");
+  std::vector<float> left(24 * 16 * 4, 0.0f);
+  std::vector<float> right(24 * 16 * 4, 0.0f);
+  for (size_t i = 0; i < left.size(); i += 4) {
+    left[i] = left[i + 3] = 1.0f;
+    right[i + 2] = right[i + 3] = 1.0f;
+  }
+  ASSERT_TRUE(host::WritePng(folder + "/left.png", host::ImageView(left, 24, 16)));
+  ASSERT_TRUE(host::WritePng(folder + "/right.png", host::ImageView(right, 24, 16)));
+  struct Case {
+    const char* plugin;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {QORFX_SOURCE_PATH, {"--size", "24x16"}},
+      {QORFX_MIXER_PATH, {"--input", folder + "/left.png", "--input", folder + "/right.png"}},
+      {QORFX_EFFECT_PATH, {"--input", folder + "/right.png", "--fps", "12"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string run = folder + "/" + std::to_string(n++);
+    QorfxRun live;
+    live.args = {"live", "--plugin", c.plugin, "--quit-after", "3", "--screenshot", run + "_shot.png"};
+    live.args.insert(live.args.end(), c.args.begin(), c.args.end());
+    live.environment = {{"QORFX_TEST_RECORD", run + "_live.txt"}, {"FXQOR_FIXED_DT", "1"}};
+    const QorfxResult shown = RunQorfx(live);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    QorfxRun render;
+    render.args = {"render", "--plugin", c.plugin, "--frames", "3", "--out", run + "_render"};
+    render.args.insert(render.args.end(), c.args.begin(), c.args.end());
+    render.environment = {{"QORFX_TEST_RECORD", run + "_render.txt"}};
+    const QorfxResult rendered = RunQorfx(render);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    const std::string liveRecord = Text(run + "_live.txt");
+    const std::string renderRecord = Text(run + "_render.txt");
+    EXPECT_NE(liveRecord.find("process"), std::string::npos);
+    EXPECT_EQ(liveRecord, renderRecord);
+    int w = 0, h = 0, rw = 0, rh = 0;
+    EXPECT_TRUE(Picture(run + "_shot.png", w, h) == Picture(run + "_render/frame_0002.png", rw, rh));
+  }
+  // A source takes no input and a two-input mixer wants both, before any window opens.
+  const QorfxResult source = RunQorfx({"live", "--plugin", QORFX_SOURCE_PATH, "--input", folder + "/left.png"});
+  EXPECT_EQ(source.exitCode, 2) << source.err;
+  const QorfxResult mixer = RunQorfx({"live", "--plugin", QORFX_MIXER_PATH, "--input", folder + "/left.png"});
+  EXPECT_EQ(mixer.exitCode, 2) << mixer.err;
+  EXPECT_NE(mixer.err.find("needs 2 inputs"), std::string::npos) << mixer.err;
+}
+
 TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
   const std::string folder = FreshFolder("live_record");
   const QorfxResult r = RunQorfx({"live", "--size", "64x36", "--quit-after", "7", "--record", folder + "/take.mp4",
@@ -88,6 +148,8 @@ TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
 
 TEST(QorfxLive, RefusesWhatItCannotDo) {
   const std::string folder = FreshFolder("live_refuse");
+  const std::string kept = FreshFolder("live_refuse_kept") + "/notes.txt";
+  std::ofstream(kept) << "kept";
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -99,6 +161,7 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
       {"a camera that does not exist", {"--camera", "/dev/video-none"}, {}, 2, "there is no camera /dev/video-none"},
       {"a file that is no camera", {"--camera", folder}, {}, 2, "there is no camera"},
       {"a recording in an unknown format", {"--record", folder + "/take.avi"}, {}, 2, "--record wants"},
+      {"a stream over a file that exists", {"--virtual-camera", kept}, {}, 1, "exists"},
       {"no window system", {"--quit-after", "1"}, {{"DISPLAY", ""}}, 1, "no window system"},
       {"an unknown parameter", {"--quit-after", "1", "--set", "Nonsense=1"}, {}, 2, "--set"},
   };
@@ -113,6 +176,7 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_TRUE(FilesIn(folder).empty());
+  EXPECT_EQ(Text(kept), "kept");
 }
 
 }  // namespace
