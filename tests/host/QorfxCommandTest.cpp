@@ -119,19 +119,25 @@ TEST(QorfxCommand, AFullDiskFailsWithOneLineAndLeavesNoPartialFile) {
   }
 }
 
-TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndSaysHowManyItWrote) {
-  for (int sig : {SIGINT, SIGTERM}) {
+TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndExitsAsShellsExpect) {
+  // A count no render reaches: the render must start at once and hold its memory flat, not
+  // prepare per-frame work for all of it first.
+  const struct {
+    int signal;
+    int code;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
     const std::string out = FreshFolder("interrupted");
     QorfxRun run;
-    run.args = {"render", "--out", out, "--frames", "5000", "--size", "64x36"};
+    run.args = {"render", "--out", out, "--frames", "99999999999", "--size", "64x36"};
     run.whileRunning = [&](int pid) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!fs::exists(out + "/frame_0003.png") && std::chrono::steady_clock::now() < deadline)
+      while (!fs::exists(out + "/frame_00000000003.png") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      kill(pid, sig);
+      kill(pid, c.signal);
     };
     const QorfxResult r = RunQorfx(run);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
     int frames = 0;
     for (const std::string& name : FilesIn(out)) {
       if (name.rfind("frame_", 0) != 0) continue;
@@ -139,10 +145,29 @@ TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndSaysHowManyItWrote) {
       EXPECT_EQ(LoadPng(out + "/" + name).height, 36) << name;
     }
     EXPECT_GE(frames, 4);
-    EXPECT_LT(frames, 5000);
     EXPECT_NE(r.err.find("interrupted; " + std::to_string(frames) + " complete frame(s)"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(out + "/contact_sheet.png")) << "the sheet shows what was made";
     EXPECT_FALSE(HasTemporaryFiles(out));
   }
+}
+
+TEST(QorfxCommand, AFailedRenderLeavesNoRecordBehind) {
+  // The first frame cannot be written: the folder the render made goes again, record and all.
+  const std::string parent = FreshFolder("failed_early");
+  const std::string out = parent + "/renders";
+  QorfxRun run;
+  run.args = {"render", "--out", out, "--frames", "3", "--size", "96x54"};
+  run.fileSizeLimit = 200;
+  const QorfxResult r = RunQorfx(run);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_FALSE(fs::exists(out)) << "left: " << (fs::exists(out) ? FilesIn(out).size() : 0) << " file(s)";
+
+  // In a folder that was there, only the record goes; the user's files stay.
+  { std::ofstream(parent + "/notes.txt") << "mine"; }
+  run.args = {"render", "--out", parent, "--frames", "3", "--size", "96x54"};
+  const QorfxResult again = RunQorfx(run);
+  EXPECT_EQ(again.exitCode, 1) << again.err;
+  EXPECT_EQ(FilesIn(parent), std::vector<std::string>{"notes.txt"});
 }
 
 TEST(QorfxCommand, AFolderOfAnEarlierRenderIsRefusedOrReplacedWithNothingElseTouched) {
