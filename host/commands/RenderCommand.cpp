@@ -360,12 +360,15 @@ int RunRender(const RenderOptions& o) {
   long long written = 0;
   // A render that fails before its first frame leaves nothing behind: not its record, nor a
   // folder it made.
-  const auto fail = [&](const std::string& message) {
+  const auto cleanUp = [&]() {
     if (writeFrames && written == 0) {
       std::error_code ignored;
       fs::remove(fs::path(o.outDir) / kManifestName, ignored);
       if (!folderExisted && fs::is_empty(o.outDir, ignored)) fs::remove(o.outDir, ignored);
     }
+  };
+  const auto fail = [&](const std::string& message) {
+    cleanUp();
     return Failure(message);
   };
   VideoWriter video;
@@ -373,7 +376,10 @@ int RunRender(const RenderOptions& o) {
   std::string audioNote;
   if (!o.video.empty()) {
     for (const std::string& file : inputFiles)
-      if (fs::equivalent(o.video, file, ec)) return fail("--video would replace the input " + file);
+      if (fs::equivalent(o.video, file, ec)) {
+        cleanUp();
+        return Usage("--video would replace the input " + file);
+      }
     if (fs::exists(o.video, ec) && !o.overwrite)
       return fail(o.video + " exists: choose another name, or give --overwrite to replace it");
     if (videoKind != VideoKind::kMov && videoPng.alpha == PngAlphaMode::kStraight)

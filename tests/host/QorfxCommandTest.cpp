@@ -59,6 +59,11 @@ TEST(QorfxCommand, ExitCodesAndMessagesNameTheOption) {
       {{"--version"}, 0, "qorfx 1.0"},
       {{"--help"}, 0, "render"},
       {{"render", "--help"}, 0, "--splash-at"},
+      {{"render", "--help"}, 0, "no PNG frames are written"},
+      {{"render", "--help"}, 0, "in milliseconds"},
+      {{"render", "--start", "-1"}, 2, "--start"},
+      {{"list"}, 2, "DIR"},
+      {{"thumbnail"}, 2, "--out"},
       {{}, 2, "subcommand"},
       {{"render", "--bogus"}, 2, "--bogus"},
       {{"render", "--frames"}, 2, "--frames"},
@@ -375,6 +380,26 @@ TEST(QorfxCommand, SheetIsOneLabelledPictureOfRowsUnderColumns) {
   EXPECT_NEAR(p[0], 64, 1);
   EXPECT_NEAR(p[1], 128, 1);
   EXPECT_NEAR(p[2], 191, 1);
+
+  // Only PNG is written, and an existing picture is kept as render keeps its files.
+  const struct {
+    std::vector<std::string> extra;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{"--out", folder + "/probe.jpg"}, 2, "must end in .png"},
+      {{"--out", folder + "/probe.png"}, 1, "exists: choose another name, or give --overwrite"},
+      {{"--out", folder + "/probe.png", "--overwrite"}, 0, "wrote"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"sheet", "--plugin", QORFX_PROBE_PATH, "--rows", "Mode", "--columns",
+                                     "Mode",  "--tile",   "20x10",          "--at",   "0.1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const QorfxResult again = RunQorfx(args);
+    EXPECT_EQ(again.exitCode, c.code) << c.extra[1] << "\n" << again.err;
+    EXPECT_NE((again.out + again.err).find(c.says), std::string::npos) << again.out << again.err;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/probe.jpg"));
 }
 
 }  // namespace
