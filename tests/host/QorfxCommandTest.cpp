@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QorfxProcess.h"
+#include "media/ImageIO.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -154,6 +155,21 @@ TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndExitsAsShellsExpect) 
     EXPECT_TRUE(fs::exists(out + "/contact_sheet.png")) << "the sheet shows what was made";
     EXPECT_FALSE(HasTemporaryFiles(out));
   }
+}
+
+TEST(QorfxCommand, AnInputBeyondTheGlLimitIsScaledDownToTheGivenSize) {
+  // Wider than any texture this OpenGL takes (llvmpipe: 16384), yet a small file.
+  const std::string folder = FreshFolder("huge_input");
+  const int wide = 40000;
+  std::vector<float> rgba(static_cast<size_t>(wide) * 2 * 4, 1.0f);
+  ASSERT_TRUE(host::WritePng(folder + "/wide.png", host::ImageView(rgba, wide, 2)));
+  const QorfxResult refused = RunQorfx({"render", "--input", folder + "/wide.png", "--out", folder + "/a"});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_NE(refused.err.find("give --size to scale it down"), std::string::npos) << refused.err;
+  const QorfxResult scaled =
+      RunQorfx({"render", "--input", folder + "/wide.png", "--size", "80x2", "--frames", "1", "--out", folder + "/b"});
+  ASSERT_EQ(scaled.exitCode, 0) << scaled.err;
+  EXPECT_EQ(LoadPng(folder + "/b/frame_0000.png").width, 80);
 }
 
 TEST(QorfxCommand, AFailedRenderLeavesNoRecordBehind) {
