@@ -264,7 +264,6 @@ int RunRender(const RenderOptions& o) {
     const std::string name = k < given ? o.inputs[k] : std::string();
     // A later input is read at the output's size when it is a video.
     if (!inputs[k].Open(name, background, 1.0 / step, width, height, error)) return Failure(error);
-    inputs[k].SetLoop(o.loop);
     if (width == 0) {
       width = inputs[k].Width();
       height = inputs[k].Height();
@@ -290,8 +289,9 @@ int RunRender(const RenderOptions& o) {
       anyVideo = anyVideo || in.IsVideo();
     }
     if (frames == 0 && !anyVideo) frames = kDefaultFrames;
-    if (o.loop && frames > 0 && anyVideo) frames = 0;
   }
+  // Looping needs a count to stop at; without one, an input plays once.
+  for (InputSource& in : inputs) in.SetLoop(o.loop && frames > 0);
   // The progress total: the count asked, or what the shortest video holds.
   long long expected = frames;
   if (expected == 0)
