@@ -265,7 +265,6 @@ int RunRender(const RenderOptions& o) {
     const std::string name = k < given ? o.inputs[k] : std::string();
     // A later input is read at the output's size when it is a video.
     if (!inputs[k].Open(name, background, 1.0 / step, width, height, error)) return Failure(error);
-    inputs[k].SetLoop(o.loop);
     if (width == 0) {
       width = inputs[k].Width();
       height = inputs[k].Height();
@@ -291,8 +290,9 @@ int RunRender(const RenderOptions& o) {
       anyVideo = anyVideo || in.IsVideo();
     }
     if (frames == 0 && !anyVideo) frames = kDefaultFrames;
-    if (o.loop && frames > 0 && anyVideo) frames = 0;
   }
+  // Looping needs a count to stop at; without one, an input plays once.
+  for (InputSource& in : inputs) in.SetLoop(o.loop && frames > 0);
   // The progress total: the count asked, or what the shortest video holds.
   long long expected = frames;
   if (expected == 0)
@@ -345,12 +345,15 @@ int RunRender(const RenderOptions& o) {
   long long written = 0;
   // A render that fails before its first frame leaves nothing behind: not its record, nor a
   // folder it made.
-  const auto fail = [&](const std::string& message) {
+  const auto cleanUp = [&]() {
     if (writeFrames && written == 0) {
       std::error_code ignored;
       fs::remove(fs::path(o.outDir) / kManifestName, ignored);
       if (!folderExisted && fs::is_empty(o.outDir, ignored)) fs::remove(o.outDir, ignored);
     }
+  };
+  const auto fail = [&](const std::string& message) {
+    cleanUp();
     return Failure(message);
   };
   VideoWriter video;
@@ -358,7 +361,10 @@ int RunRender(const RenderOptions& o) {
   std::string audioNote;
   if (!o.video.empty()) {
     for (const std::string& file : inputFiles)
-      if (fs::equivalent(o.video, file, ec)) return fail("--video would replace the input " + file);
+      if (fs::equivalent(o.video, file, ec)) {
+        cleanUp();
+        return Usage("--video would replace the input " + file);
+      }
     if (fs::exists(o.video, ec) && !o.overwrite)
       return fail(o.video + " exists: choose another name, or give --overwrite to replace it");
     if (videoKind != VideoKind::kMov && videoPng.alpha == PngAlphaMode::kStraight)

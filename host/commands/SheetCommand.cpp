@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
@@ -41,7 +42,9 @@ void SheetCommand::Register(CLI::App& app) {
                                 "One labelled picture of every style under every background, at one moment "
                                 "of the built-in performer");
   command_->add_option("--plugin", o.pluginPath, "Plugin library (default: the one beside qorfx)");
-  command_->add_option("--out", o.out, "The picture to write (PNG)")->capture_default_str();
+  command_->add_option("--out", o.out, "The picture to write: a .png file, kept if it exists unless --overwrite")
+      ->capture_default_str();
+  command_->add_flag("--overwrite", o.overwrite, "Replace --out if it exists");
   command_->add_option("--tile", o.tile, "Size of each tile WxH")->capture_default_str();
   command_->add_option("--at", o.at, "Moment of the performer, in seconds from the start of its loop")
       ->capture_default_str();
@@ -55,6 +58,9 @@ bool SheetCommand::Parsed() const { return command_ != nullptr && command_->pars
 
 int SheetCommand::Run() {
   const SheetOptions& o = options;
+  if (!SameName(std::filesystem::path(o.out).extension().string(), ".png"))
+    return Usage("--out writes a PNG, so its name must end in .png, got \"" + o.out + "\"");
+
   double at = 0.0;
   if (!ParseNumber(o.at, at) || at < 0.0 || at > 3600.0)
     return Usage("--at wants seconds from 0 to 3600, got \"" + o.at + "\"");
@@ -88,6 +94,10 @@ int SheetCommand::Run() {
        {std::tuple{rowParam, "--rows", &o.rows}, {columnParam, "--columns", &o.columns}})
     if (p == nullptr || p->type != FF_TYPE_OPTION || p->options.empty())
       return Usage(std::string(option) + " wants an option parameter of the plugin, got \"" + *name + "\"");
+  // As render treats its files: an existing picture is kept unless asked otherwise.
+  std::error_code ec;
+  if (std::filesystem::exists(o.out, ec) && !o.overwrite)
+    return Failure(o.out + " exists: choose another name, or give --overwrite to replace it");
 
   const int rows = static_cast<int>(rowParam->options.size());
   const int columns = static_cast<int>(columnParam->options.size());

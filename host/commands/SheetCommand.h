@@ -19,6 +19,7 @@ struct SheetOptions {
   std::string fps = "30";
   std::string rows = "Style";
   std::string columns = "Background";
+  bool overwrite = false;
 };
 
 class SheetCommand {

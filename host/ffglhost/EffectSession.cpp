@@ -1,6 +1,7 @@
 #include "ffglhost/EffectSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ffglhost/HostGlFunctions.h"
 
@@ -32,6 +33,10 @@ bool EffectSession::Open(const SessionOptions& options) {
   const bool keepContext = (external_ || context_.Valid()) && instance_ == nullptr && !initialised_ && !host_.Loaded();
   if (!keepContext) Close();
   options_ = options;
+  if (!(options.fps > 0.0) || !std::isfinite(options.fps) || !std::isfinite(options.startSeconds)) {
+    error_ = "the session's frame rate must be above 0 and its start time finite";
+    return false;
+  }
   if (!OpenContext()) return false;
   if (!host_.Load(options.pluginPath)) {
     error_ = host_.Error();
@@ -46,6 +51,7 @@ bool EffectSession::Open(const SessionOptions& options) {
   framesSent_ = 0;
   host_.InputCounts(description_.type, minInputs_, maxInputs_);
   inputsUsed_ = std::max(minInputs_, std::min(1u, maxInputs_));
+  if (inputsUsed_ > 1) extraInputs_.resize(inputsUsed_ - 1);
   parameters_ = host_.GetParameters();
   const FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(options.width), static_cast<uint32_t>(options.height)};
   if (!CreateFramebuffer(output_, viewport.width, viewport.height, options.outputFormat)) {
@@ -122,15 +128,19 @@ bool EffectSession::UploadInputAt(uint32_t slot, const std::vector<float>& rgba,
 }
 
 double EffectSession::NextHostTimeMs() const {
-  // From the frame count, never by summing steps, so frame n's time is exact at any length.
-  return 1000.0 * (options_.startSeconds + static_cast<double>(framesSent_) / options_.fps);
+  // From the frame count, never by summing steps, so frame n's time is exact at any length
+  // (whole milliseconds stay whole: 25 fps gives 0, 40, 80, ...).
+  return 1000.0 * options_.startSeconds + 1000.0 * static_cast<double>(framesSent_) / options_.fps;
 }
 
 bool EffectSession::ProcessInputs(const HostTexture* const* inputs, uint32_t count) {
   constexpr uint32_t kMaxInputs = 16;
   if (count > kMaxInputs) return false;
   const FFGLTextureStruct* records[kMaxInputs] = {};
-  for (uint32_t i = 0; i < count; ++i) records[i] = &inputs[i]->record;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (inputs[i] == nullptr) return false;
+    records[i] = &inputs[i]->record;
+  }
   // A plugin that does not take the time refuses it; that is no reason to stop.
   host_.SetTime(instance_, NextHostTimeMs());
   ++framesSent_;
@@ -146,7 +156,7 @@ bool EffectSession::Process(const HostTexture& input) {
 
 bool EffectSession::ProcessOwnInputs() {
   const HostTexture* inputs[16] = {&inputTexture_};
-  for (uint32_t i = 1; i < inputsUsed_ && i < 16; ++i) inputs[i] = &extraInputs_[i - 1];
+  for (uint32_t i = 1; i < inputsUsed_ && i < 16 && i - 1 < extraInputs_.size(); ++i) inputs[i] = &extraInputs_[i - 1];
   return ProcessInputs(inputs, inputsUsed_);
 }
 

@@ -1,7 +1,10 @@
 #include "media/ImageIO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "media/OutputFiles.h"
 
@@ -106,13 +109,34 @@ bool WritePng(const std::string& path, const ImageView& image, const PngOptions&
   return !bytes.empty() && WriteFileAtomically(RealFiles(), path, bytes, error);
 }
 
+namespace {
+
+// The decoder's terse reasons ("bad png sig", "outofdata") in words a person can act on; the
+// file system's own reason when the file cannot even be opened.
+std::string PngReadProblem(const std::string& path, const std::string& reason) {
+  errno = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    unsigned char signature[8] = {};
+    const size_t n = std::fread(signature, 1, sizeof signature, f);
+    std::fclose(f);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n < sizeof signature || std::memcmp(signature, kPng, sizeof kPng) != 0)
+      return "not a PNG file (it does not begin as one)";
+    if (reason == "outofmem") return "too large to hold in memory";
+    return "the PNG file is truncated or corrupt (" + reason + ")";
+  }
+  return errno != 0 ? std::strerror(errno) : reason;
+}
+
+}  // namespace
+
 bool ReadPng(const std::string& path, std::vector<float>& rgba, int& width, int& height, std::string& error) {
   int w = 0;
   int h = 0;
   int channels = 0;
   stbi_us* pixels = stbi_load_16(path.c_str(), &w, &h, &channels, 4);
   if (pixels == nullptr) {
-    error = "cannot read " + path + ": " + stbi_failure_reason();
+    error = "cannot read " + path + ": " + PngReadProblem(path, stbi_failure_reason());
     return false;
   }
   rgba.resize(static_cast<size_t>(w) * h * 4);

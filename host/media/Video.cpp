@@ -80,7 +80,7 @@ bool ProbeVideo(const std::string& path, VideoFacts& facts, std::string& error) 
 long long CountVideoFrames(const std::string& path) {
   std::string text;
   std::string error;
-  if (!RunForOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+  if (!RunForOutput({"ffprobe", "-v", "quiet", "-select_streams", "v:0", "-count_packets", "-show_entries",
                      "stream=nb_read_packets", "-of", "csv=p=0", LocalFile(path)},
                     text, error))
     return -1;
