@@ -454,7 +454,6 @@ int RunRender(const RenderOptions& o) {
       for (uint32_t p : pulses) session.Host().SetFloat(session.Instance(), p, 1.0f);
     if (!session.RenderInputs(output)) {
       progress.Clear();
-      if (written > 0) video.Finish(error);
       return fail("the plugin refused frame " + std::to_string(i));
     }
     if (fire) session.Host().SetFloat(session.Instance(), splash->index, 0.0f);

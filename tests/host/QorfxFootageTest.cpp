@@ -238,6 +238,14 @@ TEST(QorfxFootage, TheOutputFollowsTheInputsRateAndCarriesItsSound) {
                      streams, error);
   EXPECT_NEAR(std::stod(streams), 0.5, 0.1) << "sound cut to the 6 frames rendered";
 
+  // Sound that ends before the pictures never shortens the video.
+  const std::string quiet = folder + "/short_sound.mp4";
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=12:d=1.5", "-f", "lavfi", "-i", "sine=d=0.4", "-c:v", "libx264",
+          "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + quiet});
+  const QorfxResult padded = RunQorfx({"render", "--input", quiet, "--video", folder + "/padded.mp4"});
+  ASSERT_EQ(padded.exitCode, 0) << padded.err;
+  EXPECT_EQ(Probe(folder + "/padded.mp4", "nb_read_frames"), "18");
+
   const QorfxResult gif = RunQorfx({"render", "--input", clip, "--frames", "3", "--video", folder + "/out.gif"});
   ASSERT_EQ(gif.exitCode, 0) << gif.err;
   EXPECT_NE(gif.out.find("sound was dropped"), std::string::npos) << gif.out;
