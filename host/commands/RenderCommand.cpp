@@ -69,11 +69,12 @@ class Progress {
  public:
   // On a terminal the line is redrawn in place; elsewhere (a log file) a plain line is added
   // every few seconds, so a long render still shows it is alive and how far it has come.
-  Progress(long long total, bool terminal) : total_(total), terminal_(terminal), start_(Clock::now()), last_(start_) {}
+  Progress(long long total, bool terminal, double logSeconds)
+      : total_(total), terminal_(terminal), logSeconds_(logSeconds), start_(Clock::now()), last_(start_) {}
   void Update(long long done) {
     const Clock::time_point now = Clock::now();
-    const auto every = terminal_ ? std::chrono::milliseconds(200) : std::chrono::milliseconds(5000);
-    if (now - last_ < every && (!terminal_ || done < total_)) return;
+    const double every = terminal_ ? 0.2 : logSeconds_;
+    if (std::chrono::duration<double>(now - last_).count() < every && (!terminal_ || done < total_)) return;
     last_ = now;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double fps = elapsed > 0.0 ? done / elapsed : 0.0;
@@ -93,6 +94,7 @@ class Progress {
  private:
   long long total_;
   bool terminal_;
+  double logSeconds_;
   Clock::time_point start_;
   Clock::time_point last_;
 };
@@ -134,6 +136,10 @@ void RenderCommand::Register(CLI::App& app) {
                        "the host time (FF_SET_TIME) in milliseconds, as Resolume sends it, one frame of --fps apart");
   command_->add_option("--size", o.size,
                        "Output size WxH (default: the input's size, or 640x360); a video input is scaled to it");
+  command_
+      ->add_option("--log-every", o.logEvery,
+                   "Seconds between progress lines when the error stream is not a terminal (a log file)")
+      ->capture_default_str();
   command_->add_option("--warmup", o.warmup, "Frames run before the first written one")->capture_default_str();
   command_->add_option("--bpm", o.bpm, "Tempo sent to the plugin as beat info every frame");
   command_->add_option("--splash-at", o.splashAt, "Fire \"Splash\" at these frames, e.g. 30,90");
@@ -168,6 +174,9 @@ int RunRender(const RenderOptions& o) {
     return Usage("--start wants seconds from 0, got \"" + o.start + "\"");
   long long warmup = 0;
   if (!WholeOption(o.warmup, "--warmup", 0, warmup, error)) return Usage(error);
+  double logSeconds = 0.0;
+  if (!ParseNumber(o.logEvery, logSeconds) || logSeconds < 0.0 || logSeconds > 86400.0)
+    return Usage("--log-every wants seconds from 0 to 86400, got \"" + o.logEvery + "\"");
   double bpm = 0.0;
   if (!o.bpm.empty() && (!ParseNumber(o.bpm, bpm) || !(bpm > 1.0) || !(bpm < 1000.0)))
     return Usage("--bpm wants a tempo above 1 and below 1000, got \"" + o.bpm + "\"");
@@ -387,7 +396,7 @@ int RunRender(const RenderOptions& o) {
   // ---- frames ----
   CatchStopRequests();
   ContactSheet sheet(frames, width, height);
-  Progress progress(expected, StandardErrorIsTerminal());
+  Progress progress(expected, StandardErrorIsTerminal(), logSeconds);
   std::vector<float> picture;
   std::vector<float> output;
   std::vector<uint32_t> framePulses;
@@ -430,7 +439,6 @@ int RunRender(const RenderOptions& o) {
     call.pulses = &framePulses;
     if (!DriveFrame(session, call)) {
       progress.Clear();
-      if (written > 0) video.Finish(error);
       return fail("the plugin refused frame " + std::to_string(i));
     }
     output = ReadPixels(session.Output());

@@ -29,6 +29,7 @@ struct RenderOptions {
   bool greenScreen = false;
   bool overwrite = false;
   bool loop = false;
+  std::string logEvery = "5";         // seconds between progress lines when not on a terminal
   std::vector<std::string> settings;  // NAME=VALUE
 };
 

@@ -159,9 +159,10 @@ bool VideoWriter::Open(const std::string& path, VideoKind kind, int width, int h
       "-r",       Decimal(fps), "-i",           "pipe:0"};
   const bool audio = !audioFrom.empty() && CarriesAudio(kind);
   if (audio) {
-    // The sound ends with the last frame written, however the render ends.
-    args.insert(args.end(), {"-i", LocalFile(audioFrom), "-map", "0:v:0", "-map", "1:a:0", "-shortest", "-c:a",
-                             kind == VideoKind::kMov ? "pcm_s16le" : "aac"});
+    // The sound ends with the last frame written, however the render ends; padded with
+    // silence, a shorter sound never cuts the pictures short.
+    args.insert(args.end(), {"-i", LocalFile(audioFrom), "-map", "0:v:0", "-map", "1:a:0", "-af", "apad", "-shortest",
+                             "-c:a", kind == VideoKind::kMov ? "pcm_s16le" : "aac"});
   }
   switch (kind) {
     case VideoKind::kMp4:

@@ -214,8 +214,12 @@ TEST(QorfxFootage, TheOutputFollowsTheInputsRateAndCarriesItsSound) {
   const std::string clip = folder + "/clip.mp4";
   Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=12:d=1.5", "-f", "lavfi", "-i", "sine=d=1.5", "-c:v", "libx264",
           "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + clip});
-  const QorfxResult mp4 = RunQorfx({"render", "--input", clip, "--video", folder + "/out.mp4"});
+  const QorfxResult mp4 = RunQorfx({"render", "--input", clip, "--video", folder + "/out.mp4", "--log-every", "0"});
   ASSERT_EQ(mp4.exitCode, 0) << mp4.err;
+  // Not on a terminal: plain progress lines a log keeps, with the video's length as the total.
+  EXPECT_NE(mp4.err.find("qorfx render: frame 1/18 "), std::string::npos) << mp4.err;
+  EXPECT_NE(mp4.err.find("qorfx render: frame 18/18 "), std::string::npos) << mp4.err;
+  EXPECT_EQ(mp4.err.find('\r'), std::string::npos) << "no terminal redraws in a log";
   EXPECT_EQ(Probe(folder + "/out.mp4", "r_frame_rate,nb_read_frames"), "12/1,18") << "12 fps in, 12 fps out";
   std::string streams;
   std::string error;
@@ -233,6 +237,14 @@ TEST(QorfxFootage, TheOutputFollowsTheInputsRateAndCarriesItsSound) {
                       "file:" + folder + "/cut.mov"},
                      streams, error);
   EXPECT_NEAR(std::stod(streams), 0.5, 0.1) << "sound cut to the 6 frames rendered";
+
+  // Sound that ends before the pictures never shortens the video.
+  const std::string quiet = folder + "/short_sound.mp4";
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=12:d=1.5", "-f", "lavfi", "-i", "sine=d=0.4", "-c:v", "libx264",
+          "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + quiet});
+  const QorfxResult padded = RunQorfx({"render", "--input", quiet, "--video", folder + "/padded.mp4"});
+  ASSERT_EQ(padded.exitCode, 0) << padded.err;
+  EXPECT_EQ(Probe(folder + "/padded.mp4", "nb_read_frames"), "18");
 
   const QorfxResult gif = RunQorfx({"render", "--input", clip, "--frames", "3", "--video", folder + "/out.gif"});
   ASSERT_EQ(gif.exitCode, 0) << gif.err;
