@@ -288,7 +288,9 @@ int RunLive(const LiveOptions& o) {
       int w = width;
       int h = height;
       if (useCamera && k == 0) {
-        if (!camera.Read(picture)) return Failure("the camera " + o.camera + " stopped giving pictures");
+        if (!camera.Read(picture))
+          return Failure(frame == 0 ? "cannot read the camera " + o.camera + " (ffmpeg says why above)"
+                                    : "the camera " + o.camera + " stopped giving pictures");
       } else {
         if (!inputs[k].Frame(frame, step, picture, error)) return Failure(error);
         w = inputs[k].Width();
