@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "EffectSession.h"
 #include "effect/BufferSizes.h"
+#include "ffglhost/EffectSession.h"
 
 namespace {
 

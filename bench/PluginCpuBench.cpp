@@ -16,12 +16,12 @@
 #include <cstring>
 #include <vector>
 
-#include "HeadlessContext.h"
-#include "Performer.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
+#include "ffglhost/HeadlessContext.h"
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
+#include "performer/Performer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "EffectSession.h"
-#include "ImageIO.h"
+#include "ffglhost/EffectSession.h"
+#include "media/ImageIO.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "EffectSession.h"
-#include "Performer.h"
+#include "ffglhost/EffectSession.h"
+#include "performer/Performer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "EffectSession.h"
-#include "HostGlFunctions.h"
-#include "ImageIO.h"
-#include "Performer.h"
+#include "ffglhost/EffectSession.h"
+#include "ffglhost/HostGlFunctions.h"
+#include "media/ImageIO.h"
+#include "performer/Performer.h"
 #include "support/Environment.h"
 #include "support/ImageStats.h"
 

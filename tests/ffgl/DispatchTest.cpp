@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "PluginHost.h"
+#include "ffglhost/PluginHost.h"
 #include "support/ContextTest.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "PluginHost.h"
+#include "ffglhost/PluginHost.h"
 
 namespace {
 

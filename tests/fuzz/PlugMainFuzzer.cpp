@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessContext.h"
-#include "HostGl.h"
 #include "ffgl/PlugMain.h"
+#include "ffglhost/HeadlessContext.h"
+#include "ffglhost/HostGl.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CliValues.h"
+#include "ffglhost/CliValues.h"
 
 namespace host {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "ContactSheet.h"
-#include "ImageIO.h"
-#include "InfoCommand.h"
+#include "commands/InfoCommand.h"
+#include "media/BitmapFont.h"
+#include "media/ContactSheet.h"
+#include "media/ImageIO.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

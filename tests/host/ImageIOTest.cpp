@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageIO.h"
+#include "media/ImageIO.h"
 #include "support/ImageStats.h"
 
 // A decoder of our own, independent of the writer under test; static so it cannot clash with
@@ -217,6 +217,41 @@ TEST(ImageIOTest, RefusesWhatItCannotWrite) {
   EXPECT_FALSE(ComposeContactSheet({good.View(), other.View()}, 0, sheet, w, h));
   EXPECT_FALSE(ComposeContactSheet({good.View(), ImageView(shortBuffer, 4, 4)}, 0, sheet, w, h));
   EXPECT_FALSE(WriteContactSheet(TempPng("mixed"), {good.View(), other.View()}));
+}
+
+TEST(ImageIOTest, ReadingSaysWhatIsWrongWithTheFile) {
+  Picture good(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) good.Set(x, y, x / 31.0f, y / 31.0f, 0.5f, 1.0f);
+  const std::vector<uint8_t> bytes = EncodePng(good.View());
+  ASSERT_GT(bytes.size(), 100u);
+  const auto write = [](const std::string& path, const std::vector<uint8_t>& data) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  };
+  const std::string truncated = TempPng("truncated");
+  write(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+  const std::string text = TempPng("text");
+  const std::string words = "just some words";
+  write(text, std::vector<uint8_t>(words.begin(), words.end()));
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {truncated, "the PNG file is truncated or corrupt"},
+      {text, "not a PNG file"},
+      {TempPng("missing"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> rgba;
+    int w = 0;
+    int h = 0;
+    std::string error;
+    EXPECT_FALSE(host::ReadPng(c.path, rgba, w, h, error));
+    EXPECT_EQ(error.rfind("cannot read " + c.path + ": " + c.says, 0), 0u) << error;
+  }
 }
 
 TEST(ImageIOTest, StatisticsOverRegions) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "OutputFiles.h"
 #include "QorfxProcess.h"
+#include "media/OutputFiles.h"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ParameterSettings.h"
+#include "ffglhost/ParameterSettings.h"
 
 namespace host {
 namespace {

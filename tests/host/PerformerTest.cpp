@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ImageIO.h"
-#include "Performer.h"
+#include "media/ImageIO.h"
+#include "performer/Performer.h"
 #include "support/ImageStats.h"
 
 namespace host {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QorfxProcess.h"
+#include "media/ImageIO.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -59,6 +60,11 @@ TEST(QorfxCommand, ExitCodesAndMessagesNameTheOption) {
       {{"--version"}, 0, "qorfx 1.0"},
       {{"--help"}, 0, "render"},
       {{"render", "--help"}, 0, "--splash-at"},
+      {{"render", "--help"}, 0, "no PNG frames are written"},
+      {{"render", "--help"}, 0, "in milliseconds"},
+      {{"render", "--start", "-1"}, 2, "--start"},
+      {{"list"}, 2, "DIR"},
+      {{"thumbnail"}, 2, "--out"},
       {{}, 2, "subcommand"},
       {{"render", "--bogus"}, 2, "--bogus"},
       {{"render", "--frames"}, 2, "--frames"},
@@ -119,19 +125,25 @@ TEST(QorfxCommand, AFullDiskFailsWithOneLineAndLeavesNoPartialFile) {
   }
 }
 
-TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndSaysHowManyItWrote) {
-  for (int sig : {SIGINT, SIGTERM}) {
+TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndExitsAsShellsExpect) {
+  // A count no render reaches: the render must start at once and hold its memory flat, not
+  // prepare per-frame work for all of it first.
+  const struct {
+    int signal;
+    int code;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
     const std::string out = FreshFolder("interrupted");
     QorfxRun run;
-    run.args = {"render", "--out", out, "--frames", "5000", "--size", "64x36"};
+    run.args = {"render", "--out", out, "--frames", "99999999999", "--size", "64x36"};
     run.whileRunning = [&](int pid) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!fs::exists(out + "/frame_0003.png") && std::chrono::steady_clock::now() < deadline)
+      while (!fs::exists(out + "/frame_00000000003.png") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      kill(pid, sig);
+      kill(pid, c.signal);
     };
     const QorfxResult r = RunQorfx(run);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
     int frames = 0;
     for (const std::string& name : FilesIn(out)) {
       if (name.rfind("frame_", 0) != 0) continue;
@@ -139,10 +151,44 @@ TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndSaysHowManyItWrote) {
       EXPECT_EQ(LoadPng(out + "/" + name).height, 36) << name;
     }
     EXPECT_GE(frames, 4);
-    EXPECT_LT(frames, 5000);
     EXPECT_NE(r.err.find("interrupted; " + std::to_string(frames) + " complete frame(s)"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(out + "/contact_sheet.png")) << "the sheet shows what was made";
     EXPECT_FALSE(HasTemporaryFiles(out));
   }
+}
+
+TEST(QorfxCommand, AnInputBeyondTheGlLimitIsScaledDownToTheGivenSize) {
+  // Wider than any texture this OpenGL takes (llvmpipe: 16384), yet a small file.
+  const std::string folder = FreshFolder("huge_input");
+  const int wide = 40000;
+  std::vector<float> rgba(static_cast<size_t>(wide) * 2 * 4, 1.0f);
+  ASSERT_TRUE(host::WritePng(folder + "/wide.png", host::ImageView(rgba, wide, 2)));
+  const QorfxResult refused = RunQorfx({"render", "--input", folder + "/wide.png", "--out", folder + "/a"});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_NE(refused.err.find("give --size to scale it down"), std::string::npos) << refused.err;
+  const QorfxResult scaled =
+      RunQorfx({"render", "--input", folder + "/wide.png", "--size", "80x2", "--frames", "1", "--out", folder + "/b"});
+  ASSERT_EQ(scaled.exitCode, 0) << scaled.err;
+  EXPECT_EQ(LoadPng(folder + "/b/frame_0000.png").width, 80);
+}
+
+TEST(QorfxCommand, AFailedRenderLeavesNoRecordBehind) {
+  // The first frame cannot be written: the folder the render made goes again, record and all.
+  const std::string parent = FreshFolder("failed_early");
+  const std::string out = parent + "/renders";
+  QorfxRun run;
+  run.args = {"render", "--out", out, "--frames", "3", "--size", "96x54"};
+  run.fileSizeLimit = 200;
+  const QorfxResult r = RunQorfx(run);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_FALSE(fs::exists(out)) << "left: " << (fs::exists(out) ? FilesIn(out).size() : 0) << " file(s)";
+
+  // In a folder that was there, only the record goes; the user's files stay.
+  { std::ofstream(parent + "/notes.txt") << "mine"; }
+  run.args = {"render", "--out", parent, "--frames", "3", "--size", "96x54"};
+  const QorfxResult again = RunQorfx(run);
+  EXPECT_EQ(again.exitCode, 1) << again.err;
+  EXPECT_EQ(FilesIn(parent), std::vector<std::string>{"notes.txt"});
 }
 
 TEST(QorfxCommand, AFolderOfAnEarlierRenderIsRefusedOrReplacedWithNothingElseTouched) {
@@ -350,6 +396,26 @@ TEST(QorfxCommand, SheetIsOneLabelledPictureOfRowsUnderColumns) {
   EXPECT_NEAR(p[0], 64, 1);
   EXPECT_NEAR(p[1], 128, 1);
   EXPECT_NEAR(p[2], 191, 1);
+
+  // Only PNG is written, and an existing picture is kept as render keeps its files.
+  const struct {
+    std::vector<std::string> extra;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{"--out", folder + "/probe.jpg"}, 2, "must end in .png"},
+      {{"--out", folder + "/probe.png"}, 1, "exists: choose another name, or give --overwrite"},
+      {{"--out", folder + "/probe.png", "--overwrite"}, 0, "wrote"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"sheet", "--plugin", QORFX_PROBE_PATH, "--rows", "Mode", "--columns",
+                                     "Mode",  "--tile",   "20x10",          "--at",   "0.1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const QorfxResult again = RunQorfx(args);
+    EXPECT_EQ(again.exitCode, c.code) << c.extra[1] << "\n" << again.err;
+    EXPECT_NE((again.out + again.err).find(c.says), std::string::npos) << again.out << again.err;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/probe.jpg"));
 }
 
 }  // namespace

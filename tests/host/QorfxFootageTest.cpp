@@ -1,16 +1,20 @@
 // qorfx on footage of the user's own: pictures and clips made here with ffmpeg, as a user's
 // camera would give them, and videos written through ffmpeg.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ImageIO.h"
 #include "QorfxProcess.h"
+#include "media/ChildProcess.h"
+#include "media/ImageIO.h"
+#include "media/Video.h"
 #include "support/ImageStats.h"
 
 namespace hosttest {
@@ -168,6 +172,107 @@ TEST(QorfxFootage, WithoutFfmpegAVideoGivesAClearMessage) {
   const QorfxResult r = RunQorfx(run);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("is not installed"), std::string::npos) << r.err;
+}
+
+TEST(QorfxFootage, AVideoOntoAFullDiskFailsAndLeavesNoFile) {
+  REQUIRE_FFMPEG();
+  // ffmpeg reports the failed end of its file and still exits 0: the finished file is checked.
+  const std::string folder = FreshFolder("video_full");
+  QorfxRun run;
+  run.args = {"render", "--frames", "60", "--size", "128x72", "--video", folder + "/take.mp4"};
+  run.fileSizeLimit = 20000;
+  const QorfxResult r = RunQorfx(run);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out, "") << "no success message";
+  EXPECT_NE(r.err.find("cannot write " + folder + "/take.mp4"), std::string::npos) << r.err;
+  EXPECT_TRUE(FilesIn(folder).empty()) << "neither the video nor its partial file";
+}
+
+TEST(QorfxFootage, AnInterruptedVideoKeepsTheFramesMadeSoFar) {
+  REQUIRE_FFMPEG();
+  const std::string folder = FreshFolder("video_interrupted");
+  const std::string video = folder + "/take.mp4";
+  QorfxRun run;
+  run.args = {"render", "--frames", "99999", "--size", "64x36", "--out", folder + "/frames", "--video", video};
+  run.whileRunning = [&](int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder + "/frames/frame_00005.png") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+  };
+  const QorfxResult r = RunQorfx(run);
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  const int frames = CountFrames(folder + "/frames");
+  EXPECT_GE(frames, 6);
+  EXPECT_EQ(host::CountVideoFrames(video), frames) << "the video holds every frame written\n" << r.err;
+  EXPECT_NE(r.err.find("holds those " + std::to_string(frames) + " frame(s)"), std::string::npos) << r.err;
+}
+
+TEST(QorfxFootage, TheOutputFollowsTheInputsRateAndCarriesItsSound) {
+  REQUIRE_FFMPEG();
+  const std::string folder = FreshFolder("rate_sound");
+  const std::string clip = folder + "/clip.mp4";
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=12:d=1.5", "-f", "lavfi", "-i", "sine=d=1.5", "-c:v", "libx264",
+          "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + clip});
+  const QorfxResult mp4 = RunQorfx({"render", "--input", clip, "--video", folder + "/out.mp4", "--log-every", "0"});
+  ASSERT_EQ(mp4.exitCode, 0) << mp4.err;
+  // Not on a terminal: plain progress lines a log keeps, with the video's length as the total.
+  EXPECT_NE(mp4.err.find("qorfx render: frame 1/18 "), std::string::npos) << mp4.err;
+  EXPECT_NE(mp4.err.find("qorfx render: frame 18/18 "), std::string::npos) << mp4.err;
+  EXPECT_EQ(mp4.err.find('\r'), std::string::npos) << "no terminal redraws in a log";
+  EXPECT_EQ(Probe(folder + "/out.mp4", "r_frame_rate,nb_read_frames"), "12/1,18") << "12 fps in, 12 fps out";
+  std::string streams;
+  std::string error;
+  host::RunForOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type:format=duration", "-of",
+                      "default=nw=1:nk=1", "file:" + folder + "/out.mp4"},
+                     streams, error);
+  EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+  const double seconds = std::stod(streams.substr(streams.rfind("audio") + 6));
+  EXPECT_NEAR(seconds, 1.5, 0.1) << "the sound ends with the frames";
+  EXPECT_NE(mp4.out.find("with the sound of"), std::string::npos) << mp4.out;
+
+  const QorfxResult cut = RunQorfx({"render", "--input", clip, "--frames", "6", "--video", folder + "/cut.mov"});
+  ASSERT_EQ(cut.exitCode, 0) << cut.err;
+  host::RunForOutput({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1",
+                      "file:" + folder + "/cut.mov"},
+                     streams, error);
+  EXPECT_NEAR(std::stod(streams), 0.5, 0.1) << "sound cut to the 6 frames rendered";
+
+  // Sound that ends before the pictures never shortens the video.
+  const std::string quiet = folder + "/short_sound.mp4";
+  Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=12:d=1.5", "-f", "lavfi", "-i", "sine=d=0.4", "-c:v", "libx264",
+          "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + quiet});
+  const QorfxResult padded = RunQorfx({"render", "--input", quiet, "--video", folder + "/padded.mp4"});
+  ASSERT_EQ(padded.exitCode, 0) << padded.err;
+  EXPECT_EQ(Probe(folder + "/padded.mp4", "nb_read_frames"), "18");
+
+  const QorfxResult gif = RunQorfx({"render", "--input", clip, "--frames", "3", "--video", folder + "/out.gif"});
+  ASSERT_EQ(gif.exitCode, 0) << gif.err;
+  EXPECT_NE(gif.out.find("sound was dropped"), std::string::npos) << gif.out;
+}
+
+TEST(QorfxFootage, FramesBeyondTheInputStopAtItsEndOrLoop) {
+  const std::string folder = FreshFolder("beyond");
+  ASSERT_EQ(RunQorfx({"render", "--out", folder + "/take", "--frames", "3", "--size", "32x18"}).exitCode, 0);
+  const std::string sequence = folder + "/take/frame_%04d.png";
+  const struct {
+    std::vector<std::string> extra;
+    int frames;
+    bool noted;
+  } cases[] = {
+      {{"--frames", "10"}, 3, true},
+      {{"--frames", "10", "--loop"}, 10, false},
+      {{}, 3, false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = FreshFolder("beyond_out");
+    std::vector<std::string> args = {"render", "--input", sequence, "--out", out};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const QorfxResult r = RunQorfx(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(CountFrames(out), c.frames) << r.out;
+    EXPECT_EQ(r.out.find("ended after 3 frames, before the 10 asked for") != std::string::npos, c.noted) << r.out;
+  }
 }
 
 }  // namespace

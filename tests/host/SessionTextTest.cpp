@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "EffectSession.h"
+#include "ffglhost/EffectSession.h"
 
 namespace host {
 namespace {

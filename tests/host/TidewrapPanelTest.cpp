@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginHost.h"
+#include "ffglhost/PluginHost.h"
 #include "support/ContextTest.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "Performer.h"
 #include "effect/BufferSizes.h"
 #include "effect/Passes.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
+#include "performer/Performer.h"
 #include "support/gl/GlRecorder.h"
 #include "support/gl/GlTest.h"
 

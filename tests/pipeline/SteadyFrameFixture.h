@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "Performer.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
 #include "gl/RenderTarget.h"
+#include "performer/Performer.h"
 #include "support/gl/GlTest.h"
 
 namespace pipelinetest {

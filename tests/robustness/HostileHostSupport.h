@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "HostGl.h"
-#include "PluginHost.h"
+#include "ffglhost/HostGl.h"
+#include "ffglhost/PluginHost.h"
 #include "support/host/HostTestSupport.h"
 
 namespace robust {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "HeadlessContext.h"
 #include "HostileHostSupport.h"
+#include "ffglhost/HeadlessContext.h"
 
 namespace {
 

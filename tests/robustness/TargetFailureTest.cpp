@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "HostGl.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
+#include "ffglhost/HostGl.h"
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
 #include "support/gl/GlTest.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HeadlessContext.h"
+#include "ffglhost/HeadlessContext.h"
 
 namespace testsupport {
 

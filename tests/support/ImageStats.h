@@ -1,7 +1,7 @@
 // Measurements of host pictures for the tests: means, coverage and differences over regions.
 #pragma once
 
-#include "ImageIO.h"
+#include "media/ImageIO.h"
 
 namespace host {
 

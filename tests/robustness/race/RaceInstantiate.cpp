@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "HeadlessContext.h"
-#include "PluginHost.h"
+#include "ffglhost/HeadlessContext.h"
+#include "ffglhost/PluginHost.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

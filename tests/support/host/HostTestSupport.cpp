@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "DynamicLibrary.h"
-#include "HostGlFunctions.h"
+#include "ffglhost/DynamicLibrary.h"
+#include "ffglhost/HostGlFunctions.h"
 
 namespace hosttest {
 

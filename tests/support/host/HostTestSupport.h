@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "HostGl.h"
-#include "PluginHost.h"
+#include "ffglhost/HostGl.h"
+#include "ffglhost/PluginHost.h"
 #include "probe/ProbeFrame.h"
 #include "support/ContextTest.h"
 

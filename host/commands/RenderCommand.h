@@ -1,0 +1,51 @@
+// `qorfx render`: the effect on the built-in performer or on the user's own footage, headless,
+// into numbered PNG files with straight alpha, a labelled contact sheet and optionally a video.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace host {
+
+// What the command line gives; numbers stay text until checked, so every error names its option.
+struct RenderOptions {
+  std::string pluginPath;           // empty: the default plugin
+  std::vector<std::string> inputs;  // one per plugin input, in order; none: the built-in performer
+  std::string outDir = "out";
+  bool outGiven = false;
+  std::string frames;  // empty: the input's length, or one loop of the performer
+  std::string fps;     // empty: the input video's rate, or 30
+  std::string start;   // host time of the first frame, seconds; empty: 0
+  std::string size;    // empty: the input's size, or 640x360
+  std::string warmup = "0";
+  std::string bpm;
+  std::string splashAt;
+  std::string flatten;
+  std::string video;
+  bool greenScreen = false;
+  bool overwrite = false;
+  bool loop = false;
+  std::string logEvery = "5";         // seconds between progress lines when not on a terminal
+  std::vector<std::string> settings;  // NAME=VALUE
+};
+
+class RenderCommand {
+ public:
+  void Register(CLI::App& app);
+  bool Parsed() const;
+  // A process exit code: 0 success, 1 failure while running, 2 bad usage.
+  int Run();
+
+  RenderOptions options;
+
+ private:
+  CLI::App* command_ = nullptr;
+};
+
+int RunRender(const RenderOptions& options);
+
+}  // namespace host

@@ -1,0 +1,153 @@
+#include "commands/SheetCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "ffglhost/CliValues.h"
+#include "ffglhost/DefaultPlugin.h"
+#include "ffglhost/EffectSession.h"
+#include "ffglhost/HostGl.h"
+#include "ffglhost/HostPlatform.h"
+#include "ffglhost/ParameterSettings.h"
+#include "media/BitmapFont.h"
+#include "media/ImageIO.h"
+#include "media/OutputFiles.h"
+
+namespace host {
+namespace {
+
+constexpr int kGap = 2;
+constexpr int kMargin = 6;
+constexpr int kLabelScale = 2;
+constexpr float kSheetGrey = 0.12f;
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
+  return 2;
+}
+
+int Failure(const std::string& message) {
+  std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+void SheetCommand::Register(CLI::App& app) {
+  SheetOptions& o = options;
+  command_ = app.add_subcommand("sheet",
+                                "One labelled picture of every style under every background, at one moment "
+                                "of the built-in performer");
+  command_->add_option("--plugin", o.pluginPath, "Plugin library (default: the one beside qorfx)");
+  command_->add_option("--out", o.out, "The picture to write: a .png file, kept if it exists unless --overwrite")
+      ->capture_default_str();
+  command_->add_flag("--overwrite", o.overwrite, "Replace --out if it exists");
+  command_->add_option("--tile", o.tile, "Size of each tile WxH")->capture_default_str();
+  command_->add_option("--at", o.at, "Moment of the performer, in seconds from the start of its loop")
+      ->capture_default_str();
+  command_->add_option("--fps", o.fps, "Frames per second run up to that moment")->capture_default_str();
+  command_->add_option("--rows", o.rows, "Option parameter whose entries make the rows")->capture_default_str();
+  command_->add_option("--columns", o.columns, "Option parameter whose entries make the columns")
+      ->capture_default_str();
+}
+
+bool SheetCommand::Parsed() const { return command_ != nullptr && command_->parsed(); }
+
+int SheetCommand::Run() {
+  const SheetOptions& o = options;
+  if (!SameName(std::filesystem::path(o.out).extension().string(), ".png"))
+    return Usage("--out writes a PNG, so its name must end in .png, got \"" + o.out + "\"");
+
+  double at = 0.0;
+  if (!ParseNumber(o.at, at) || at < 0.0 || at > 3600.0)
+    return Usage("--at wants seconds from 0 to 3600, got \"" + o.at + "\"");
+  double fps = 0.0;
+  if (!ParseNumber(o.fps, fps) || !(fps > 0.0) || fps > 1000.0)
+    return Usage("--fps wants a number above 0 and at most 1000, got \"" + o.fps + "\"");
+  const double step = std::min(1.0 / fps, kPluginMaxStep);
+  char stepText[40];
+  std::snprintf(stepText, sizeof stepText, "%.17g", step);
+  std::string stepValue = stepText;
+  std::replace(stepValue.begin(), stepValue.end(), ',', '.');
+  SetEnvironment("FXQOR_FIXED_DT", stepValue);
+
+  EffectSession session;
+  if (!session.OpenContext()) return Failure(session.Error());
+  int tileW = 0;
+  int tileH = 0;
+  std::string error;
+  const OutputLimit limit = MaxOutputSide();
+  if (!ParseSize(o.tile, limit.side, tileW, tileH, error)) return Usage("--tile: " + error);
+
+  SessionOptions sessionOptions;
+  sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;
+  sessionOptions.width = tileW;
+  sessionOptions.height = tileH;
+  if (!session.Open(sessionOptions)) return Failure(session.Error());
+  const std::vector<ParameterInfo> panel = session.Parameters();
+  const ParameterInfo* rowParam = FindParameter(panel, o.rows);
+  const ParameterInfo* columnParam = FindParameter(panel, o.columns);
+  for (const auto& [p, option, name] :
+       {std::tuple{rowParam, "--rows", &o.rows}, {columnParam, "--columns", &o.columns}})
+    if (p == nullptr || p->type != FF_TYPE_OPTION || p->options.empty())
+      return Usage(std::string(option) + " wants an option parameter of the plugin, got \"" + *name + "\"");
+  // As render treats its files: an existing picture is kept unless asked otherwise.
+  std::error_code ec;
+  if (std::filesystem::exists(o.out, ec) && !o.overwrite)
+    return Failure(o.out + " exists: choose another name, or give --overwrite to replace it");
+
+  const int rows = static_cast<int>(rowParam->options.size());
+  const int columns = static_cast<int>(columnParam->options.size());
+  int labelWidth = 0;
+  for (const OptionEntry& e : rowParam->options) labelWidth = std::max(labelWidth, LabelWidth(e.name, kLabelScale));
+  const int left = labelWidth + 2 * kMargin;
+  const int top = LabelHeight(kLabelScale) + 2 * kMargin;
+  const int width = left + columns * (tileW + kGap);
+  const int height = top + rows * (tileH + kGap);
+  std::vector<float> sheet(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < sheet.size(); i += 4) {
+    sheet[i] = sheet[i + 1] = sheet[i + 2] = kSheetGrey;
+    sheet[i + 3] = 1.0f;
+  }
+
+  const long long frames = std::llround(at / step) + 1;
+  std::vector<float> output;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      // A fresh instance each time, so every tile has the same history.
+      if (!session.Open(sessionOptions)) return Failure(session.Error());
+      session.Host().SetFloat(session.Instance(), rowParam->index, rowParam->options[static_cast<size_t>(r)].value);
+      session.Host().SetFloat(session.Instance(), columnParam->index,
+                              columnParam->options[static_cast<size_t>(c)].value);
+      for (long long i = 0; i < frames; ++i)
+        if (!session.RenderPerformerFrame(static_cast<double>(i) * step, output))
+          return Failure("the plugin refused a frame");
+      const int x0 = left + c * (tileW + kGap);
+      const int yTop = top + r * (tileH + kGap);
+      for (int y = 0; y < tileH; ++y) {
+        // Buffers run bottom to top; tile row y lands yTop + (tileH - 1 - y) rows below the top.
+        const int sheetRow = height - 1 - (yTop + tileH - 1 - y);
+        std::copy(&output[static_cast<size_t>(y) * tileW * 4], &output[static_cast<size_t>(y + 1) * tileW * 4],
+                  &sheet[(static_cast<size_t>(sheetRow) * width + x0) * 4]);
+      }
+    }
+    DrawLabel(sheet, width, height, kMargin, top + r * (tileH + kGap) + kMargin,
+              rowParam->options[static_cast<size_t>(r)].name, kLabelScale);
+  }
+  for (int c = 0; c < columns; ++c)
+    DrawLabel(sheet, width, height, left + c * (tileW + kGap), kMargin,
+              columnParam->options[static_cast<size_t>(c)].name, kLabelScale);
+
+  PngOptions png;
+  png.alpha = PngAlphaMode::kCheckerboard;
+  if (!WriteFileAtomically(RealFiles(), o.out, EncodePng(ImageView(sheet, width, height), png), error))
+    return Failure(error);
+  std::printf("wrote %s: %d %s (rows) x %d %s (columns), tiles of %dx%d at %g s\n", o.out.c_str(), rows,
+              rowParam->name.c_str(), columns, columnParam->name.c_str(), tileW, tileH, at);
+  return 0;
+}
+
+}  // namespace host

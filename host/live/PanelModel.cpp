@@ -1,0 +1,130 @@
+#include "live/PanelModel.h"
+
+#include <algorithm>
+
+namespace host {
+namespace {
+
+bool IsColourAt(const std::vector<ParameterInfo>& panel, size_t at) {
+  return panel[at].type == FF_TYPE_RED && at + 2 < panel.size() && panel[at + 1].type == FF_TYPE_GREEN &&
+         panel[at + 2].type == FF_TYPE_BLUE && panel[at + 1].visible && panel[at + 2].visible;
+}
+
+ControlKind KindOf(uint32_t type) {
+  switch (type) {
+    case FF_TYPE_BOOLEAN: return ControlKind::kCheck;
+    case FF_TYPE_EVENT: return ControlKind::kEvent;
+    case FF_TYPE_OPTION: return ControlKind::kOption;
+    case FF_TYPE_TEXT:
+    case FF_TYPE_FILE: return ControlKind::kText;
+    default: return ControlKind::kSlider;
+  }
+}
+
+// A colour is named by its first part; "Custom Tint R" or "Custom Tint Red" reads "Custom Tint".
+std::string ColourLabel(const std::string& name) {
+  for (const char* suffix : {" Red", " red", " R", " r"}) {
+    const std::string s = suffix;
+    if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
+      return name.substr(0, name.size() - s.size());
+  }
+  return name;
+}
+
+}  // namespace
+
+void PanelModel::Build(const std::vector<ParameterInfo>& panel) {
+  panel_ = panel;
+  groups_.clear();
+  values_.assign(panel.size(), 0.0f);
+  texts_.assign(panel.size(), std::string());
+  displays_.assign(panel.size(), std::string());
+  changed_.assign(panel.size(), 0);
+  fired_.assign(panel.size(), 0);
+  for (size_t i = 0; i < panel.size(); ++i) {
+    const ParameterInfo& p = panel[i];
+    values_[i] = p.defaultValue;
+    texts_[i] = p.defaultText;
+    if (!p.visible || p.type == FF_TYPE_BUFFER) continue;
+    PanelControl control;
+    control.label = p.name;
+    control.kind = KindOf(p.type);
+    control.parameters.push_back(i);
+    if (IsColourAt(panel, i)) {
+      control.kind = ControlKind::kColour;
+      control.label = ColourLabel(p.name);
+      control.parameters.push_back(i + 1);
+      control.parameters.push_back(i + 2);
+    }
+    auto group = std::find_if(groups_.begin(), groups_.end(), [&](const PanelGroup& g) { return g.name == p.group; });
+    if (group == groups_.end()) {
+      groups_.push_back(PanelGroup{p.group, {}});
+      group = groups_.end() - 1;
+    }
+    group->controls.push_back(control);
+    if (control.kind == ControlKind::kColour) i += 2;
+  }
+}
+
+void PanelModel::Refresh(const PluginHost& plugin, FFInstanceID instance) {
+  for (size_t i = 0; i < panel_.size(); ++i) {
+    const ParameterInfo& p = panel_[i];
+    if (IsTextParameterType(p.type)) {
+      if (!changed_[i])
+        if (const char* text = plugin.GetText(instance, p.index)) texts_[i] = text;
+    } else if (p.type != FF_TYPE_EVENT && p.type != FF_TYPE_BUFFER && !changed_[i]) {
+      values_[i] = plugin.GetFloat(instance, p.index);
+    }
+    const char* display = plugin.GetDisplay(instance, p.index);
+    displays_[i] = display != nullptr ? display : "";
+  }
+}
+
+void PanelModel::SetValue(size_t parameter, float value) {
+  if (parameter >= panel_.size() || IsTextParameterType(panel_[parameter].type)) return;
+  const ParameterInfo& p = panel_[parameter];
+  // Option values are the entries' own; the others keep to the range the plugin gave.
+  if (p.type != FF_TYPE_OPTION)
+    value = std::min(std::max(value, std::min(p.minimum, p.maximum)), std::max(p.minimum, p.maximum));
+  if (value == values_[parameter]) return;
+  values_[parameter] = value;
+  changed_[parameter] = 1;
+}
+
+void PanelModel::SetText(size_t parameter, const std::string& text) {
+  if (parameter >= panel_.size() || !IsTextParameterType(panel_[parameter].type) || text == texts_[parameter]) return;
+  texts_[parameter] = text;
+  changed_[parameter] = 1;
+}
+
+void PanelModel::Fire(size_t parameter) {
+  if (parameter < panel_.size() && panel_[parameter].type == FF_TYPE_EVENT) fired_[parameter] = 1;
+}
+
+long PanelModel::FirstEvent() const {
+  for (size_t i = 0; i < panel_.size(); ++i)
+    if (panel_[i].type == FF_TYPE_EVENT && panel_[i].visible) return static_cast<long>(i);
+  return -1;
+}
+
+bool PanelModel::Apply(const PluginHost& plugin, FFInstanceID instance, std::vector<uint32_t>& pulses,
+                       std::string& error) {
+  for (size_t i = 0; i < panel_.size(); ++i) {
+    const ParameterInfo& p = panel_[i];
+    if (fired_[i]) {
+      fired_[i] = 0;
+      pulses.push_back(p.index);
+    }
+    if (!changed_[i]) continue;
+    changed_[i] = 0;
+    const bool ok = IsTextParameterType(p.type) ? plugin.SetText(instance, p.index, texts_[i].c_str())
+                                                : plugin.SetFloat(instance, p.index, values_[i]);
+    if (!ok) {
+      error = "the plugin refused the value for \"" + p.name + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace host

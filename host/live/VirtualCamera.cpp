@@ -1,0 +1,66 @@
+#include "live/VirtualCamera.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace host {
+namespace {
+
+std::string Decimal(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.6g", v);
+  std::string text = buffer;
+  for (char& c : text)
+    if (c == ',') c = '.';  // ffmpeg reads C numbers whatever our locale
+  return text;
+}
+
+}  // namespace
+
+bool VirtualCamera::Open(const std::string& target, int width, int height, double fps, std::string& error) {
+  std::error_code ec;
+  const bool device = std::filesystem::is_character_file(target, ec);
+  std::vector<std::string> args = {"ffmpeg",
+                                   "-nostdin",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pix_fmt",
+                                   "rgba",
+                                   "-s",
+                                   std::to_string(width) + "x" + std::to_string(height),
+                                   "-r",
+                                   Decimal(fps),
+                                   "-i",
+                                   "pipe:0",
+                                   "-pix_fmt",
+                                   "yuv420p"};
+  if (device)
+    args.insert(args.end(), {"-f", "v4l2", target});
+  else
+    args.insert(args.end(), {"-y", "-f", "rawvideo", "file:" + target});
+  target_ = target;
+  if (!ffmpeg_.Start(args, true, false, error)) {
+    error = "cannot write to the virtual camera " + target + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool VirtualCamera::Write(const std::vector<uint8_t>& rgba8, std::string& error) {
+  if (ffmpeg_.WriteAll(rgba8.data(), rgba8.size())) return true;
+  error = "cannot write to the virtual camera " + target_ + ": ffmpeg stopped taking frames";
+  return false;
+}
+
+bool VirtualCamera::Finish(std::string& error) {
+  ffmpeg_.CloseInput();
+  const int code = ffmpeg_.Wait();
+  if (code == 0) return true;
+  error = "cannot write to the virtual camera " + target_ + ": ffmpeg failed (exit " + std::to_string(code) + ")";
+  return false;
+}
+
+}  // namespace host

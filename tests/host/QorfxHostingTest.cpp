@@ -1,0 +1,234 @@
+// qorfx as a host of any FFGL 2.x plugin, seen through small plugins of each type that record
+// what the host sends them: host time before every frame, inputs by the plugin's own counts,
+// thumbnails, and a folder of plugins listed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QorfxProcess.h"
+#include "media/ImageIO.h"
+
+namespace hosttest {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kEffect = QORFX_TEST_EFFECT_PATH;
+const std::string kSource = QORFX_TEST_SOURCE_PATH;
+const std::string kMixer = QORFX_TEST_MIXER_PATH;
+
+struct Recorded {
+  std::vector<double> times;          // each FF_SET_TIME, in the order sent
+  std::vector<int> inputs;            // input count of each frame
+  int thumbnails = 0;                 // thumbnail requests
+  std::vector<std::string> sequence;  // "time" / "process" / "thumbnail" in order
+};
+
+// Runs qorfx with a recording plugin and reads back what the plugin was sent.
+QorfxResult RunRecorded(const std::string& name, std::vector<std::string> args, Recorded& recorded) {
+  const std::string record = FreshFolder(name) + "/record.txt";
+  QorfxRun run;
+  run.args = std::move(args);
+  run.environment = {{"QORFX_TEST_RECORD", record}};
+  const QorfxResult r = RunQorfx(run);
+  recorded = Recorded();
+  std::ifstream in(record);
+  std::string what;
+  double value = 0.0;
+  while (in >> what >> value) {
+    recorded.sequence.push_back(what);
+    if (what == "time") recorded.times.push_back(value);
+    if (what == "process") recorded.inputs.push_back(static_cast<int>(value));
+    if (what == "thumbnail") ++recorded.thumbnails;
+  }
+  return r;
+}
+
+std::string WriteFlatPng(const std::string& path, float r, float g, float b) {
+  const int w = 16;
+  const int h = 8;
+  std::vector<float> rgba(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = r;
+    rgba[i + 1] = g;
+    rgba[i + 2] = b;
+    rgba[i + 3] = 1.0f;
+  }
+  EXPECT_TRUE(host::WritePng(path, host::ImageView(rgba, w, h)));
+  return path;
+}
+
+TEST(QorfxHosting, HostTimeIsSentInMillisecondsBeforeEveryFrameOneFrameApart) {
+  const struct {
+    std::vector<std::string> extra;
+    double fps;
+    double startMs;
+    int frames;  // frames run, warm-up included
+  } cases[] = {
+      {{"--fps", "25"}, 25.0, 0.0, 3},
+      {{"--fps", "30", "--start", "2.5"}, 30.0, 2500.0, 3},
+      {{"--fps", "24", "--warmup", "2"}, 24.0, 0.0, 5},
+      {{}, 30.0, 0.0, 3},  // the default rate with no video input
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", "--plugin", kSource,    "--out", FreshFolder("time_out"),
+                                     "--size", "32x18",    "--frames", "3"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Recorded rec;
+    const QorfxResult r = RunRecorded("time", args, rec);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(rec.times.size(), static_cast<size_t>(c.frames)) << r.err;
+    for (size_t n = 0; n < rec.times.size(); ++n)
+      EXPECT_NEAR(rec.times[n], c.startMs + 1000.0 * static_cast<double>(n) / c.fps, 1e-6) << "frame " << n;
+    // Each frame's time arrives before that frame, never after it.
+    for (size_t i = 0; i + 1 < rec.sequence.size(); i += 2) {
+      EXPECT_EQ(rec.sequence[i], "time") << i;
+      EXPECT_EQ(rec.sequence[i + 1], "process") << i;
+    }
+  }
+}
+
+TEST(QorfxHosting, InputsFollowThePluginsOwnCounts) {
+  const std::string folder = FreshFolder("inputs");
+  const std::string red = WriteFlatPng(folder + "/red.png", 1.0f, 0.0f, 0.0f);
+  const std::string blue = WriteFlatPng(folder + "/blue.png", 0.0f, 0.0f, 1.0f);
+  const struct {
+    std::string plugin;
+    std::vector<std::string> inputs;
+    int code;
+    const char* says;  // on the error stream; empty for a render that succeeds
+    int inputsEachFrame;
+  } cases[] = {
+      {kSource, {}, 0, "", 0},
+      {kSource, {red}, 2, "is a source: it draws its own picture and takes no --input", 0},
+      {kEffect, {}, 0, "", 1},  // the built-in performer
+      {kEffect, {red}, 0, "", 1},
+      {kEffect, {red, blue}, 2, "takes at most 1 input", 0},
+      {kMixer, {}, 2, "needs 2 inputs: give --input 2 times", 0},
+      {kMixer, {red}, 2, "needs 2 inputs: give --input 2 times, in order (got 1)", 0},
+      {kMixer, {red, blue}, 0, "", 2},
+      {kMixer, {red, blue, red}, 2, "takes at most 2 input", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string out = FreshFolder("inputs_out");
+    std::vector<std::string> args = {"render", "--plugin", c.plugin, "--out", out, "--frames", "2", "--size", "32x18"};
+    for (const std::string& input : c.inputs) args.insert(args.end(), {"--input", input});
+    Recorded rec;
+    const QorfxResult r = RunRecorded("inputs_record", args, rec);
+    const std::string line = fs::path(c.plugin).filename().string() + " with " + std::to_string(c.inputs.size());
+    EXPECT_EQ(r.exitCode, c.code) << line << "\n" << r.err;
+    if (c.code != 0) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << line << "\n" << r.err;
+      EXPECT_TRUE(rec.inputs.empty()) << line << ": refused before any frame";
+      EXPECT_TRUE(FilesIn(out).empty()) << line << ": nothing written";
+    } else {
+      EXPECT_EQ(rec.inputs, std::vector<int>(2, c.inputsEachFrame)) << line;
+    }
+  }
+}
+
+TEST(QorfxHosting, AMixerGetsItsInputsInTheOrderGiven) {
+  const std::string folder = FreshFolder("mixer");
+  const std::string red = WriteFlatPng(folder + "/red.png", 1.0f, 0.0f, 0.0f);
+  const std::string blue = WriteFlatPng(folder + "/blue.png", 0.0f, 0.0f, 1.0f);
+  const QorfxResult r = RunQorfx(
+      {"render", "--plugin", kMixer, "--input", red, "--input", blue, "--out", folder + "/out", "--frames", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<float> rgba;
+  int w = 0;
+  int h = 0;
+  std::string error;
+  ASSERT_TRUE(host::ReadPng(folder + "/out/frame_0000.png", rgba, w, h, error)) << error;
+  ASSERT_EQ(w, 16) << "the output takes the first input's size";
+  const auto at = [&](int x, int c) { return rgba[(static_cast<size_t>(h / 2) * w + x) * 4 + c]; };
+  EXPECT_EQ(at(2, 0), 1.0f) << "left half: the first input";
+  EXPECT_EQ(at(2, 2), 0.0f);
+  EXPECT_EQ(at(w - 3, 0), 0.0f) << "right half: the second input";
+  EXPECT_EQ(at(w - 3, 2), 1.0f);
+}
+
+TEST(QorfxHosting, TheThumbnailIsShownAndWrittenPixelForPixel) {
+  const QorfxResult source = RunQorfx({"info", kSource});
+  ASSERT_EQ(source.exitCode, 0) << source.err;
+  EXPECT_NE(source.out.find("thumbnail       4x2"), std::string::npos) << source.out;
+  const QorfxResult mixer = RunQorfx({"info", kMixer});
+  EXPECT_NE(mixer.out.find("thumbnail       none"), std::string::npos) << mixer.out;
+
+  const std::string folder = FreshFolder("thumbnail");
+  const std::string png = folder + "/thumb.png";
+  const QorfxResult written = RunQorfx({"thumbnail", kSource, "--out", png});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  std::vector<float> rgba;
+  int w = 0;
+  int h = 0;
+  std::string error;
+  ASSERT_TRUE(host::ReadPng(png, rgba, w, h, error)) << error;
+  ASSERT_EQ(w, 4);
+  ASSERT_EQ(h, 2);
+  // The plugin's words are 0xRRGGBBAA with red = 60·x and green = 200·y, top row first; ReadPng
+  // gives rows bottom first.
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const float* p = &rgba[(static_cast<size_t>(1 - y) * 4 + x) * 4];
+      EXPECT_NEAR(p[0], 60.0f * x / 255.0f, 1e-4f) << x << "," << y;
+      EXPECT_NEAR(p[1], 200.0f * y / 255.0f, 1e-4f) << x << "," << y;
+      EXPECT_NEAR(p[2], 64.0f / 255.0f, 1e-4f);
+      EXPECT_EQ(p[3], 1.0f);
+    }
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } refusals[] = {
+      {{"thumbnail", kMixer, "--out", folder + "/m.png"}, 1, "offers no thumbnail"},
+      {{"thumbnail", kSource, "--out", folder + "/t.jpg"}, 2, "must end in .png"},
+      {{"thumbnail", kSource, "--out", png}, 1, "exists"},
+  };
+  for (const auto& c : refusals) {
+    const QorfxResult r = RunQorfx(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.args[3] << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/m.png"));
+}
+
+TEST(QorfxHosting, ListShowsEveryPluginInAFolderAndWhyOthersFailed) {
+  const std::string folder = FreshFolder("plugins");
+  for (const std::string& plugin : {kEffect, kSource, kMixer})
+    fs::copy_file(plugin, folder + "/" + fs::path(plugin).filename().string());
+  { std::ofstream(folder + "/broken.so") << "not a library"; }
+  { std::ofstream(folder + "/readme.txt") << "not a plugin either, and not tried"; }
+
+  const QorfxResult r = RunQorfx({"list", folder});
+  EXPECT_EQ(r.exitCode, 1) << "a file that failed is reported in the exit code too\n" << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  const struct {
+    const char* file;
+    std::vector<const char*> cells;
+  } expected[] = {
+      {"QorFXTest_effect.so", {"Test Effect", "XTEF", "effect", "3.7", " 1"}},
+      {"QorFXTest_mixer.so", {"Test Mixer", "XTMX", "mixer", "3.7", " 2"}},
+      {"QorFXTest_source.so", {"Test Source", "XTSR", "source", "3.7", " 0"}},
+  };
+  for (const auto& e : expected) {
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const std::string& l) { return l.rfind(e.file, 0) == 0; });
+    ASSERT_NE(row, rows.end()) << e.file << "\n" << r.out;
+    for (const char* cell : e.cells) EXPECT_NE(row->find(cell), std::string::npos) << *row;
+  }
+  EXPECT_NE(r.out.find("failed to load (1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("broken.so: cannot load"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("readme.txt"), std::string::npos) << r.out;
+
+  EXPECT_EQ(RunQorfx({"list", folder + "/none"}).exitCode, 1);
+}
+
+}  // namespace
+}  // namespace hosttest

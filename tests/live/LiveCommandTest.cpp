@@ -1,0 +1,183 @@
+// `qorfx live` run as a user runs it, in a window on the X server the test runs under (xvfb-run
+// in ctest): it must show exactly what `render` writes, record and stream what it shows, and
+// refuse what it cannot do before any window opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QorfxProcess.h"
+#include "media/ChildProcess.h"
+#include "media/ImageIO.h"
+
+namespace hosttest {
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<float> Picture(const std::string& path, int& w, int& h) {
+  std::vector<float> rgba;
+  std::string error;
+  EXPECT_TRUE(host::ReadPng(path, rgba, w, h, error)) << error;
+  return rgba;
+}
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string FrameCount(const std::string& file) {
+  std::string out;
+  std::string error;
+  EXPECT_TRUE(host::RunForOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                  "stream=nb_read_frames,width,height", "-of", "csv=p=0", "file:" + file},
+                                 out, error))
+      << error;
+  while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+  return out;
+}
+
+TEST(QorfxLive, TheWindowShowsOnA41CoreContextWhatRenderWrites) {
+  // Frame N of a live run equals frame N of a render with the same settings: same input, size,
+  // fixed step and beat, through the same host library.
+  struct Case {
+    const char* what;
+    std::vector<std::string> settings;
+    int frames;
+  };
+  const Case cases[] = {
+      {"the performer with a beat", {"--size", "96x54", "--fps", "24", "--bpm", "128"}, 6},
+      {"on a green screen with parameters set and an event on the first frame",
+       {"--size", "80x60", "--green-screen", "--set", "Style=Mercury", "--set", "Water Amount=0.9", "--set", "Splash"},
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = FreshFolder("live_equals_render");
+    QorfxRun live;
+    live.args = {"live", "--quit-after", std::to_string(c.frames), "--screenshot", folder + "/shot.png"};
+    live.args.insert(live.args.end(), c.settings.begin(), c.settings.end());
+    live.environment = {{"FXQOR_FIXED_DT", "0.5"}};  // replaced by the step of --fps, as render does
+    const QorfxResult shown = RunQorfx(live);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(shown.out.c_str(), "qorfx live: OpenGL %d.%d core", &major, &minor), 2) << shown.out;
+    EXPECT_GE(major * 10 + minor, 41);
+
+    std::vector<std::string> args = {"render", "--out", folder + "/render", "--frames", std::to_string(c.frames)};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const QorfxResult rendered = RunQorfx(args);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+
+    int w = 0, h = 0, rw = 0, rh = 0;
+    const std::vector<float> shot = Picture(folder + "/shot.png", w, h);
+    const std::vector<float> frame =
+        Picture(folder + "/render/frame_000" + std::to_string(c.frames - 1) + ".png", rw, rh);
+    EXPECT_EQ(w, rw);
+    EXPECT_EQ(h, rh);
+    EXPECT_TRUE(shot == frame) << "the screenshot differs from the render's last frame";
+  }
+}
+
+TEST(QorfxLive, GivesEveryKindOfPluginTheInputsAndHostTimesRenderGives) {
+  // The test plugins append each host time and each process call's input count to a record.
+  const std::string folder = FreshFolder("live_kinds");
+  std::vector<float> left(24 * 16 * 4, 0.0f);
+  std::vector<float> right(24 * 16 * 4, 0.0f);
+  for (size_t i = 0; i < left.size(); i += 4) {
+    left[i] = left[i + 3] = 1.0f;
+    right[i + 2] = right[i + 3] = 1.0f;
+  }
+  ASSERT_TRUE(host::WritePng(folder + "/left.png", host::ImageView(left, 24, 16)));
+  ASSERT_TRUE(host::WritePng(folder + "/right.png", host::ImageView(right, 24, 16)));
+  struct Case {
+    const char* plugin;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {QORFX_SOURCE_PATH, {"--size", "24x16"}},
+      {QORFX_MIXER_PATH, {"--input", folder + "/left.png", "--input", folder + "/right.png"}},
+      {QORFX_EFFECT_PATH, {"--input", folder + "/right.png", "--fps", "12"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string run = folder + "/" + std::to_string(n++);
+    QorfxRun live;
+    live.args = {"live", "--plugin", c.plugin, "--quit-after", "3", "--screenshot", run + "_shot.png"};
+    live.args.insert(live.args.end(), c.args.begin(), c.args.end());
+    live.environment = {{"QORFX_TEST_RECORD", run + "_live.txt"}, {"FXQOR_FIXED_DT", "1"}};
+    const QorfxResult shown = RunQorfx(live);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    QorfxRun render;
+    render.args = {"render", "--plugin", c.plugin, "--frames", "3", "--out", run + "_render"};
+    render.args.insert(render.args.end(), c.args.begin(), c.args.end());
+    render.environment = {{"QORFX_TEST_RECORD", run + "_render.txt"}};
+    const QorfxResult rendered = RunQorfx(render);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    const std::string liveRecord = Text(run + "_live.txt");
+    const std::string renderRecord = Text(run + "_render.txt");
+    EXPECT_NE(liveRecord.find("process"), std::string::npos);
+    EXPECT_EQ(liveRecord, renderRecord);
+    int w = 0, h = 0, rw = 0, rh = 0;
+    EXPECT_TRUE(Picture(run + "_shot.png", w, h) == Picture(run + "_render/frame_0002.png", rw, rh));
+  }
+  // A source takes no input and a two-input mixer wants both, before any window opens.
+  const QorfxResult source = RunQorfx({"live", "--plugin", QORFX_SOURCE_PATH, "--input", folder + "/left.png"});
+  EXPECT_EQ(source.exitCode, 2) << source.err;
+  const QorfxResult mixer = RunQorfx({"live", "--plugin", QORFX_MIXER_PATH, "--input", folder + "/left.png"});
+  EXPECT_EQ(mixer.exitCode, 2) << mixer.err;
+  EXPECT_NE(mixer.err.find("needs 2 inputs"), std::string::npos) << mixer.err;
+}
+
+TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
+  const std::string folder = FreshFolder("live_record");
+  const QorfxResult r = RunQorfx({"live", "--size", "64x36", "--quit-after", "7", "--record", folder + "/take.mp4",
+                                  "--virtual-camera", folder + "/camera.yuv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FrameCount(folder + "/take.mp4"), "64,36,7");
+  // yuv420p: a full-size luma plane and two quarter-size chroma planes per frame.
+  EXPECT_EQ(fs::file_size(folder + "/camera.yuv"), 7u * (64 * 36 + 2 * 32 * 18));
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"camera.yuv", "take.mp4"}));
+}
+
+TEST(QorfxLive, RefusesWhatItCannotDo) {
+  const std::string folder = FreshFolder("live_refuse");
+  const std::string kept = FreshFolder("live_refuse_kept") + "/notes.txt";
+  std::ofstream(kept) << "kept";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a camera that does not exist", {"--camera", "/dev/video-none"}, {}, 2, "there is no camera /dev/video-none"},
+      {"a file that is no camera", {"--camera", folder}, {}, 2, "there is no camera"},
+      {"a recording in an unknown format", {"--record", folder + "/take.avi"}, {}, 2, "--record wants"},
+      {"a stream over a file that exists", {"--virtual-camera", kept}, {}, 1, "exists"},
+      {"no window system", {"--quit-after", "1"}, {{"DISPLAY", ""}}, 1, "no window system"},
+      {"an unknown parameter", {"--quit-after", "1", "--set", "Nonsense=1"}, {}, 2, "--set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QorfxRun run;
+    run.args = {"live", "--size", "32x18"};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    run.environment = c.environment;
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(FilesIn(folder).empty());
+  EXPECT_EQ(Text(kept), "kept");
+}
+
+}  // namespace
+}  // namespace hosttest
