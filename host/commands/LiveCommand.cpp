@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "commands/PluginInputs.h"
 #include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/EffectSession.h"
@@ -42,15 +43,6 @@ int Usage(const std::string& message) {
 int Failure(const std::string& message) {
   std::fprintf(stderr, "qorfx live: %s\n", message.c_str());
   return 1;
-}
-
-std::string Decimal(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  std::string text = buffer;
-  for (char& c : text)
-    if (c == ',') c = '.';
-  return text;
 }
 
 struct LiveRun {
@@ -131,7 +123,7 @@ int RunLive(const LiveOptions& o) {
   // A reproducible run when the environment asks for one, with the same step render uses;
   // otherwise the plugin keeps its own clock, as under any host.
   const bool fixedStep = std::getenv("FXQOR_FIXED_DT") != nullptr;
-  if (fixedStep) SetEnvironment("FXQOR_FIXED_DT", Decimal(step));
+  if (fixedStep) SetEnvironment("FXQOR_FIXED_DT", CNumber(step, 17));
 
   LiveWindow window;
   EffectSession session;
@@ -170,29 +162,14 @@ int RunLive(const LiveOptions& o) {
   sessionOptions.outputFormat = PixelFormat::Rgba16F;
   sessionOptions.background = background;
   sessionOptions.fps = run.fps;
-  uint32_t minInputs = 0;
-  uint32_t maxInputs = 0;
-  std::string pluginName;
-  {
-    PluginHost probe;
-    PluginDescription d;
-    if (!probe.Load(sessionOptions.pluginPath)) return Failure(probe.Error());
-    if (!probe.GetInfo(d)) return Failure(sessionOptions.pluginPath + " answers no plugin information");
-    probe.InputCounts(d.type, minInputs, maxInputs);
-    pluginName = d.name;
-  }
   const bool useCamera = !o.camera.empty();
   // The camera takes the first input's place.
   const size_t given = o.inputs.size() + (useCamera ? 1 : 0);
-  if (maxInputs == 0 && given > 0)
-    return Usage(pluginName + " is a source: it draws its own picture and takes no --input or --camera");
-  if (given > maxInputs)
-    return Usage(pluginName + " takes at most " + std::to_string(maxInputs) + " input(s), got " +
-                 std::to_string(given));
-  if (minInputs > 1 && given < minInputs)
-    return Usage(pluginName + " needs " + std::to_string(minInputs) + " inputs: give --input (or --camera) " +
-                 std::to_string(minInputs) + " times in all, in order (got " + std::to_string(given) + ")");
-  const size_t inputCount = maxInputs == 0 ? 0 : std::max<size_t>(given, 1);
+  PluginInputs plan;
+  if (const int code = PlanPluginInputs(sessionOptions.pluginPath, given, "--input (or --camera)", plan, error))
+    return code == 2 ? Usage(error) : Failure(error);
+  const std::string& pluginName = plan.pluginName;
+  const size_t inputCount = plan.count;
   if (width == 0 && (inputCount == 0 || useCamera || o.inputs.empty())) {
     width = kDefaultWidth;
     height = kDefaultHeight;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/PluginInputs.h"
 #include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/EffectSession.h"
@@ -40,14 +41,6 @@ int Usage(const std::string& message) {
 int Failure(const std::string& message) {
   std::fprintf(stderr, "qorfx render: %s\n", message.c_str());
   return 1;
-}
-
-std::string Decimal(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  std::string text = buffer;
-  std::replace(text.begin(), text.end(), ',', '.');
-  return text;
 }
 
 bool WholeOption(const std::string& text, const char* option, long long minimum, long long& value, std::string& error) {
@@ -220,7 +213,7 @@ int RunRender(const RenderOptions& o) {
                  "input both advance %g s a frame (the result plays slower than life)\n",
                  kPluginMaxStep, kPluginMaxStep);
   }
-  SetEnvironment("FXQOR_FIXED_DT", Decimal(step));
+  SetEnvironment("FXQOR_FIXED_DT", CNumber(step, 17));
 
   // ---- the plugin first: how many inputs it takes decides what --input means ----
   SessionOptions sessionOptions;
@@ -234,32 +227,16 @@ int RunRender(const RenderOptions& o) {
   sessionOptions.startSeconds = startSeconds;
   sessionOptions.fps = fps;
 
-  // The plugin is asked its counts on a probe session at the default size, so that the
-  // output size can still come from the inputs.
-  uint32_t minInputs = 0;
-  uint32_t maxInputs = 0;
-  std::string pluginName;
-  {
-    PluginHost probe;
-    PluginDescription d;
-    if (!probe.Load(sessionOptions.pluginPath)) return Failure(probe.Error());
-    if (!probe.GetInfo(d)) return Failure(sessionOptions.pluginPath + " answers no plugin information");
-    probe.InputCounts(d.type, minInputs, maxInputs);
-    pluginName = d.name;
-  }
+  // The plugin is asked its counts before the session opens, so that the output size can still
+  // come from the inputs.
+  PluginInputs plan;
+  if (const int code = PlanPluginInputs(sessionOptions.pluginPath, o.inputs.size(), "--input", plan, error))
+    return code == 2 ? Usage(error) : Failure(error);
+  const std::string& pluginName = plan.pluginName;
   const size_t given = o.inputs.size();
-  if (maxInputs == 0 && given > 0)
-    return Usage(pluginName + " is a source: it draws its own picture and takes no --input");
-  if (given > maxInputs)
-    return Usage(pluginName + " takes at most " + std::to_string(maxInputs) + " input(s), got " +
-                 std::to_string(given) + " --input");
-  if (minInputs > 1 && given < minInputs)
-    return Usage(pluginName + " is a " + PluginTypeName(FF_MIXER) + " that needs " + std::to_string(minInputs) +
-                 " inputs: give --input " + std::to_string(minInputs) + " times, in order (got " +
-                 std::to_string(given) + ")");
 
   // ---- inputs: the files given, or the performer for a one-input effect ----
-  const size_t inputCount = maxInputs == 0 ? 0 : std::max<size_t>(given, 1);
+  const size_t inputCount = plan.count;
   std::vector<InputSource> inputs(inputCount);
   if (inputCount > 0 && given == 0 && width == 0) {
     width = kDefaultWidth;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace host {
 
@@ -141,6 +142,15 @@ bool SameName(const std::string& a, const std::string& b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+std::string CNumber(double value, int significantDigits) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.*g", significantDigits, value);
+  std::string text = buffer;
+  for (char& c : text)
+    if (c == ',') c = '.';
+  return text;
 }
 
 }  // namespace host

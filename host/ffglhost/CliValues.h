@@ -21,6 +21,10 @@ bool ParseColour(const std::string& text, float rgb[3], std::string& error);
 // "12" or "0,30,45": non-negative frame numbers, returned sorted without repeats.
 bool ParseFrameList(const std::string& text, std::vector<long long>& frames, std::string& error);
 
+// `value` as C prints it with this many significant digits, with a decimal point whatever the
+// process locale: for the environment and for ffmpeg, which read C numbers.
+std::string CNumber(double value, int significantDigits);
+
 // Case-insensitive equality of two ASCII names.
 bool SameName(const std::string& a, const std::string& b);
 

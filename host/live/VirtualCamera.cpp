@@ -3,19 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ffglhost/CliValues.h"
+
 namespace host {
-namespace {
-
-std::string Decimal(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.6g", v);
-  std::string text = buffer;
-  for (char& c : text)
-    if (c == ',') c = '.';  // ffmpeg reads C numbers whatever our locale
-  return text;
-}
-
-}  // namespace
 
 bool VirtualCamera::Open(const std::string& target, int width, int height, double fps, std::string& error) {
   std::error_code ec;
@@ -32,7 +22,7 @@ bool VirtualCamera::Open(const std::string& target, int width, int height, doubl
                                    "-s",
                                    std::to_string(width) + "x" + std::to_string(height),
                                    "-r",
-                                   Decimal(fps),
+                                   CNumber(fps, 6),
                                    "-i",
                                    "pipe:0",
                                    "-pix_fmt",

@@ -9,15 +9,6 @@
 namespace host {
 namespace {
 
-std::string Decimal(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.6g", v);
-  std::string text = buffer;
-  for (char& c : text)
-    if (c == ',') c = '.';  // ffmpeg reads C numbers whatever our locale
-  return text;
-}
-
 std::string LocalFile(const std::string& path) { return "file:" + path; }
 
 }  // namespace
@@ -95,7 +86,8 @@ bool VideoReader::Open(const std::string& path, double fps, int width, int heigh
   width_ = width;
   height_ = height;
   bytes_.resize(static_cast<size_t>(width) * height * 4);
-  const std::string filter = "fps=" + Decimal(fps) + ",scale=" + std::to_string(width) + ":" + std::to_string(height);
+  const std::string filter =
+      "fps=" + CNumber(fps, 6) + ",scale=" + std::to_string(width) + ":" + std::to_string(height);
   return ffmpeg_.Start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", LocalFile(path), "-an", "-vf",
                         filter, "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"},
                        false, true, error);
@@ -152,11 +144,14 @@ bool VideoWriter::Open(const std::string& path, VideoKind kind, int width, int h
   path_ = path;
   temporary_ = TemporaryPathFor(path);
   written_ = 0;
-  std::vector<std::string> args = {
-      "ffmpeg",   "-nostdin",   "-hide_banner", "-loglevel",
-      "error",    "-y",         "-f",           "rawvideo",
-      "-pix_fmt", "rgba",       "-s",           std::to_string(width) + "x" + std::to_string(height),
-      "-r",       Decimal(fps), "-i",           "pipe:0"};
+  std::vector<std::string> args = {"ffmpeg",       "-nostdin",
+                                   "-hide_banner", "-loglevel",
+                                   "error",        "-y",
+                                   "-f",           "rawvideo",
+                                   "-pix_fmt",     "rgba",
+                                   "-s",           std::to_string(width) + "x" + std::to_string(height),
+                                   "-r",           CNumber(fps, 6),
+                                   "-i",           "pipe:0"};
   const bool audio = !audioFrom.empty() && CarriesAudio(kind);
   if (audio) {
     // The sound ends with the last frame written, however the render ends; padded with

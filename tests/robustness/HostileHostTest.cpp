@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "HostileHostSupport.h"
-#include "Performer.h"
+#include "performer/Performer.h"
 
 namespace {
 
