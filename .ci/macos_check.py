@@ -29,7 +29,11 @@ PLIST_KEYS = {
 }
 STUB = Path(__file__).resolve().parent.parent / "cmake" / "macos" / "OpenGL.tbd"  # the names linked directly
 MH_BUNDLE = 8
+MH_MAGIC_64 = 0xFEEDFACF
 LC_CODE_SIGNATURE = 0x1D
+LC_VERSION_MIN_MACOSX = 0x24
+LC_BUILD_VERSION = 0x32
+PLATFORM_MACOS = 1
 FAT_MAGIC = 0xCAFEBABE
 CPU_TYPES = {0x0100000C: "arm64", 0x01000007: "x86_64"}
 
@@ -95,6 +99,91 @@ def adhoc_signature(image):
                 for p in range(code_slots))
             return True, bool(flags & 0x2), hashes_match
     return False, False, False
+
+
+def version_tuple(text):
+    return tuple(int(part) for part in text.split("."))
+
+
+def macos_minimum(image):
+    """The minimum macOS an object was built for ("10.15"), or None when it names none."""
+    for cmd, body in load_commands(image):
+        if cmd == LC_BUILD_VERSION:
+            platform, version = struct.unpack_from("<II", body, 8)
+            if platform != PLATFORM_MACOS:
+                return None
+        elif cmd == LC_VERSION_MIN_MACOSX:
+            version = struct.unpack_from("<I", body, 8)[0]
+        else:
+            continue
+        major, minor, patch = version >> 16, (version >> 8) & 0xFF, version & 0xFF
+        return f"{major}.{minor}" + (f".{patch}" if patch else "")
+    return None
+
+
+def archive_members(data):
+    """(name, bytes) of each member of a BSD or GNU ar archive, symbol tables left out."""
+    if not data.startswith(b"!<arch>\n"):
+        raise ValueError("not an ar archive")
+    offset, names = 8, b""
+    while offset + 60 <= len(data):
+        header = data[offset:offset + 60]
+        name, size = header[:16].decode().rstrip(), int(header[48:58])
+        body = data[offset + 60:offset + 60 + size]
+        offset += 60 + size + (size & 1)
+        if name.startswith("#1/"):  # BSD: the name leads the member's data
+            length = int(name[3:])
+            name, body = body[:length].rstrip(b"\0").decode(), body[length:]
+        if name == "//":  # GNU: the long names
+            names = body
+            continue
+        if name.startswith("/") and name[1:].isdigit():
+            start = int(name[1:])
+            name = names[start:names.index(b"/\n", start)].decode()
+        if name in ("/", "/SYM64/") or name.startswith("__.SYMDEF"):
+            continue
+        yield name.rstrip("/"), body
+
+
+def objects_newer_than(paths, minimum):
+    """(objects seen, [object: its minimum]) for the objects and archive members that are not
+    Mach-O objects for macOS `minimum` or older."""
+    seen, newer = 0, []
+    for path in paths:
+        data = Path(path).read_bytes()
+        members = archive_members(data) if data.startswith(b"!<arch>\n") else [(None, data)]
+        for name, image in members:
+            seen += 1
+            label = f"{path}({name})" if name else str(path)
+            if len(image) < 32 or struct.unpack_from("<I", image, 0)[0] != MH_MAGIC_64:
+                newer.append(f"{label}: not a 64-bit Mach-O object")
+                continue
+            found = macos_minimum(image)
+            if found is None or version_tuple(found) > version_tuple(minimum):
+                newer.append(f"{label}: {found or 'no macOS minimum'}")
+    return seen, newer
+
+
+def check_link_inputs(build):
+    """Every object each slice was linked from: ours (CMake's object folders) and the runtime
+    archives, each built for the slice's minimum or an older macOS."""
+    for arch, minos in ARCHS.items():
+        ours = sorted((build / arch / "build" / "CMakeFiles").glob("*.dir/**/*.o"))
+        runtime = [build / arch / "runtime" / name for name in ("libc++.a", "libc++abi.a", "libcompiler_rt.a")]
+        missing = [str(p) for p in runtime if not p.is_file()] + ([] if ours else ["the plugin's objects"])
+        if missing:
+            check(False, f"{arch}: every object of the link built for macOS {minos} or older",
+                  f"missing {missing}")
+            continue
+        counts = []
+        newer = []
+        for label, paths in [("ours", ours)] + [(p.name, [p]) for p in runtime]:
+            seen, found = objects_newer_than(paths, minos)
+            counts.append(f"{label} {seen}")
+            newer += found
+        check(not newer, f"{arch}: every object of the link built for macOS {minos} or older",
+              ", ".join(counts) + (f"; newer: {newer[:5]}" + (f" and {len(newer) - 5} more" if len(newer) > 5 else "")
+                                   if newer else ""))
 
 
 def main(bundle):
@@ -176,6 +265,10 @@ def main(bundle):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: macos_check.py BUNDLE [BUILD]   (BUILD: also check the objects each slice was linked from)")
     main(sys.argv[1])
+    if len(sys.argv) == 3:
+        check_link_inputs(Path(sys.argv[2]))
     print(f"{len(failures)} checks failed" if failures else "every check passed")
     sys.exit(1 if failures else 0)
