@@ -49,6 +49,12 @@ Size2 WarpSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(field.width * scale)), AtLeastMin(std::lround(field.height * scale))};
 }
 
+bool IsTallField(Size2 field) { return field.height >= kTallFieldLines; }
+
+Size2 NoiseSize(Size2 field) {
+  return Size2{AtLeastMin(std::lround(0.5 * field.width)), AtLeastMin(std::lround(0.5 * field.height))};
+}
+
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {
   const float x = spread + 0.3f * splash;
   const float h = static_cast<float>(simulationHeight);

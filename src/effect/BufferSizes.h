@@ -25,6 +25,15 @@ Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality);
 // linear filtering stays within half a percent of them.
 Size2 WarpSize(Size2 field);
 
+// Fields of this many lines and more are drawn from the noise pass (the tall field); shorter
+// ones evaluate their noise per pixel.
+constexpr int32_t kTallFieldLines = 1000;
+bool IsTallField(Size2 field);
+
+// The noise pass's buffers: half the tall field on each side, at least 16. The sheet's finest
+// noise then still has ~12 texels per cycle, the relief's ~18.
+Size2 NoiseSize(Size2 field);
+
 // Radius of the soft envelope around the body, in simulation texels.
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);
 

@@ -41,6 +41,17 @@ constexpr UniformField kWarpFields[] = {
     FXGL_UNIFORM(WarpUniforms, time, "uTime"),
     FXGL_UNIFORM(WarpUniforms, drift, "uDrift"),
 };
+constexpr UniformField kNoiseFields[] = {
+    FXGL_UNIFORM(NoiseUniforms, warpUnit, "uWarp"), FXGL_UNIFORM(NoiseUniforms, warpSlopesUnit, "uWarpSlopes"),
+    FXGL_UNIFORM(NoiseUniforms, aspect, "uAspect"), FXGL_UNIFORM(NoiseUniforms, time, "uTime"),
+    FXGL_UNIFORM(NoiseUniforms, drift, "uDrift"),   FXGL_UNIFORM(NoiseUniforms, step, "uStep"),
+};
+constexpr UniformField kTallFieldFields[] = {
+    FXGL_UNIFORM(TallFieldUniforms, wakeUnit, "uW"),        FXGL_UNIFORM(TallFieldUniforms, sheetUnit, "uSheet"),
+    FXGL_UNIFORM(TallFieldUniforms, reliefUnit, "uRelief"), FXGL_UNIFORM(TallFieldUniforms, res, "uRes"),
+    FXGL_UNIFORM(TallFieldUniforms, time, "uTime"),         FXGL_UNIFORM(TallFieldUniforms, holes, "uHoles"),
+    FXGL_UNIFORM(TallFieldUniforms, drops, "uDrops"),       FXGL_UNIFORM(TallFieldUniforms, lace, "uLace"),
+};
 constexpr UniformField kFieldFields[] = {
     FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),
     FXGL_UNIFORM(FieldUniforms, warpUnit, "uWarp"),

@@ -40,6 +40,7 @@ class Tidewrap final : public fx::FxPlugin {
   void DrawWarp(const FrameSetup& setup);
   // How fast the lace rises with "Flow Up".
   float LaceDrift() const { return 0.6f * ParamValue(flowUp_); }
+  void DrawNoise(const FrameSetup& setup);
   void DrawField(const FrameSetup& setup);
   void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
 
@@ -81,6 +82,7 @@ class Tidewrap final : public fx::FxPlugin {
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;
   fxgl::RenderTarget warpTarget_;
+  fxgl::RenderTarget noiseTarget_;  // tall fields only
   fxgl::RenderTarget fieldTarget_;
   int32_t matteIndex_ = 0;    // which matte holds this frame's matte; flips every matte pass
   int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made
