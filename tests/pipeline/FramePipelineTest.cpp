@@ -63,7 +63,9 @@ class FramePipelineTest : public testsupport::GlTest {
     matte_ = program(tide::PassId::Matte);
     wake_ = program(tide::PassId::Wake);
     warp_ = program(tide::PassId::Warp);
+    noise_ = program(tide::PassId::Noise);
     field_ = program(tide::PassId::Field);
+    tallField_ = program(tide::PassId::TallField);
     composite_ = program(tide::PassId::Composite);
   }
 
@@ -97,7 +99,7 @@ class FramePipelineTest : public testsupport::GlTest {
   std::unique_ptr<tide::Tidewrap> effect_;
   fxgl::Texture input_;
   fxgl::RenderTarget output_;
-  GLuint matte_ = 0, wake_ = 0, warp_ = 0, field_ = 0, composite_ = 0;
+  GLuint matte_ = 0, wake_ = 0, warp_ = 0, noise_ = 0, field_ = 0, tallField_ = 0, composite_ = 0;
 };
 
 TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
@@ -111,13 +113,44 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   Frame();
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
-  // Each pass draws once, the composite into the host's framebuffer.
-  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount);
+  // Each pass of a short field draws once, the composite into the host's framebuffer.
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
+  EXPECT_EQ(DrawnInto(noise_), 0u);
+  EXPECT_EQ(DrawnInto(tallField_), 0u);
   EXPECT_EQ(DrawnInto(composite_), output_.framebuffer);
   // The warps are drawn for the moment and lace drift the field draws with.
   const auto& record = recorder_.Record();
   for (const char* name : {"uTime", "uDrift", "uAspect"})
     EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(field_, name)[0]) << name;
+}
+
+// A field of 1000 lines takes the noise pass and the tall field instead of the field; going
+// short again lets the noise target go and draws the field.
+TEST_F(FramePipelineTest, TallFieldsDrawTheNoiseAndTheTallFieldInsteadOfTheField) {
+  Init(24, 1000);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 7) << "two mattes, two wakes, the warps, the noise, one field";
+  Frame();
+  EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
+  const auto& record = recorder_.Record();
+  EXPECT_EQ(record.uses.size(), tide::kPassCount - 1);
+  EXPECT_EQ(DrawnInto(field_), 0u);
+  const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(tallField_);
+  EXPECT_NE(noiseTarget, 0u);
+  EXPECT_NE(fieldTarget, 0u);
+  EXPECT_NE(noiseTarget, fieldTarget);
+  EXPECT_EQ(record.Uniform(noise_, "uStep")[0], 0.75f / 1000.0f);
+  for (const char* name : {"uTime", "uDrift", "uAspect"})
+    EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(noise_, name)[0]) << name;
+  EXPECT_EQ(record.Uniform(warp_, "uTime")[0], record.Uniform(tallField_, "uTime")[0]);
+
+  Resize(24, 998);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 1) << "only the field is remade";
+  EXPECT_EQ(DrawnInto(noise_), 0u);
+  EXPECT_EQ(DrawnInto(tallField_), 0u);
+  EXPECT_NE(DrawnInto(field_), 0u);
+  EXPECT_FALSE(glIsFramebuffer(noiseTarget)) << "the noise target is let go";
 }
 
 TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {
