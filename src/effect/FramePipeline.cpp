@@ -55,6 +55,7 @@ bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
 
 void Tidewrap::AbandonResources() {
   passes_ = PassPrograms{};
+  compositePrograms_ = CompositePrograms{};
   warpTarget_ = fxgl::RenderTarget{};
   fieldTarget_ = fxgl::RenderTarget{};
   matte_[0] = fxgl::RenderTarget{};
@@ -65,6 +66,7 @@ void Tidewrap::AbandonResources() {
 
 void Tidewrap::ReleaseResources() {
   passes_.Release();
+  compositePrograms_.Release();
   warpTarget_.Release();
   fieldTarget_.Release();
   matte_[0].Release();
@@ -235,7 +237,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
   // The warp slopes are still bound from the field pass; the composite samples nothing there.
   draw.BindTexture(kLeftBoundUnit, 0, GL_TEXTURE_2D);
-  ApplyPassUniforms(passes_, u);
+  ApplyPassUniforms(compositePrograms_.For(u, passes_[PassId::Composite]), u);
   draw.DrawFullscreen();
 }
 

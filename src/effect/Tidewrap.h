@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "effect/BufferSizes.h"
+#include "effect/CompositePrograms.h"
 #include "effect/Options.h"
 #include "effect/Passes.h"
 #include "framework/FxPlugin.h"
@@ -77,6 +78,7 @@ class Tidewrap final : public fx::FxPlugin {
 
   // Frame pipeline: programs from CreateResources, targets from the first frame.
   PassPrograms passes_;
+  CompositePrograms compositePrograms_;  // the composite's specialised programs, built when first drawn
   fxgl::RenderTarget matte_[2];
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;

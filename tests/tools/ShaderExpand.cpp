@@ -1,17 +1,38 @@
 // Prints a GLSL file with its include markers expanded exactly as the plugin expands them, so
 // an offline compiler (glslangValidator) sees what the driver will see. With no file, prints
-// the full-screen vertex stage.
+// the full-screen vertex stage; with --composite BG KEY METAL_OFF, the composite's specialised
+// program for those values; with --composite-counts, how many backgrounds and keys there are.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "effect/CompositePrograms.h"
 #include "effect/ShaderSources.h"
 #include "gl/ShaderProgram.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cout << fxgl::FullscreenVertexSource;
+    return 0;
+  }
+  if (std::string(argv[1]) == "--composite-counts") {
+    std::cout << tide::kBackgroundCount << " " << tide::kSubjectKeyCount << "\n";
+    return 0;
+  }
+  if (std::string(argv[1]) == "--composite") {
+    if (argc != 5) {
+      std::cerr << "--composite BG KEY METAL_OFF\n";
+      return 1;
+    }
+    tide::CompositeVariant variant;
+    variant.background = std::atoi(argv[2]);
+    variant.key = std::atoi(argv[3]);
+    variant.metalOff = std::atoi(argv[4]) != 0;
+    const std::string source = tide::CompositeVariantSource(variant);
+    if (source.empty()) return 1;
+    std::cout << source;
     return 0;
   }
   std::ifstream in(argv[1], std::ios::binary);

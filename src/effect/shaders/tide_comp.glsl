@@ -26,6 +26,20 @@ uniform vec3 uGradeHi;
 uniform float uSpot;
 uniform float uMix;
 
+// A specialised program defines COMP_BG and COMP_KEY as constants (and COMP_METAL_OFF for a
+// liquid metal of 0), so the code they do not pick is compiled out; the generic one reads them.
+#ifndef COMP_BG
+#define COMP_BG uBg
+#endif
+#ifndef COMP_KEY
+#define COMP_KEY uMatte
+#endif
+#ifdef COMP_METAL_OFF
+#define COMP_METAL 0.0
+#else
+#define COMP_METAL uMetal
+#endif
+
 // Base level always: the refracted read sits inside the coverage branch, where implicit
 // derivatives are undefined.
 vec4 src(vec2 uv) { return textureLod(uIn, min(clamp(uv, 0.0, 1.0) * uMaxUV, uTapMax), 0.0); }
@@ -54,16 +68,16 @@ void main() {
 
   vec4 s = src(uv);
   vec4 sc = unpremul(s);
-  float m = matteOf(s, uMatte, uThr, uSoft);
+  float m = matteOf(s, COMP_KEY, uThr, uSoft);
   // The subject as it is laid over everything, graded once for both places it is drawn.
-  vec3 subject = grade(despill(sc.rgb, uMatte));
+  vec3 subject = grade(despill(sc.rgb, COMP_KEY));
 
   vec4 bg = vec4(0.0);
-  if (uBg == BG_BLUE_STAGE) {
+  if (COMP_BG == BG_BLUE_STAGE) {
     bg = vec4(stage(uv), 1.0);
-  } else if (uBg == BG_BLACK) {
+  } else if (COMP_BG == BG_BLACK) {
     bg = vec4(0.0, 0.0, 0.0, 1.0);
-  } else if (uBg == BG_ORIGINAL_GRADED) {
+  } else if (COMP_BG == BG_ORIGINAL_GRADED) {
     // The input less the subject: scaling a premultiplied colour leaves its straight colour as
     // it was (unless too little alpha is left to carry one), so it is graded from the input's.
     float a = s.a * (1.0 - m);
@@ -88,15 +102,15 @@ void main() {
 
     vec2 ruv = uv + 0.045 * uRefr * N.xy;
     vec4 rs = src(ruv);
-    float rm = matteOf(rs, uMatte, uThr, uSoft);
+    float rm = matteOf(rs, COMP_KEY, uThr, uSoft);
 
     vec3 behind = vec3(0.0);
-    if (uBg == BG_BLUE_STAGE) {
+    if (COMP_BG == BG_BLUE_STAGE) {
       behind = stage(ruv);
-    } else if (uBg == BG_ORIGINAL_GRADED) {
+    } else if (COMP_BG == BG_ORIGINAL_GRADED) {
       behind = grade(unpremul(rs).rgb);
     }
-    behind = mix(behind, grade(despill(unpremul(rs).rgb, uMatte)), 0.6 * rm);
+    behind = mix(behind, grade(despill(unpremul(rs).rgb, COMP_KEY)), 0.6 * rm);
 
     vec3 L = normalize(vec3(-0.35, 0.65, 0.68));
     float c = max(dot(reflect(-L, N), vec3(0.0, 0.0, 1.0)), 0.0);
@@ -122,9 +136,11 @@ void main() {
     vec3 glass = mix(0.16 * deep, 1.15 * deep, facet) + 1.2 * uRimCol * (tp * tp * tp);
     wc = mix(wc, glass, 0.6 * inside);
 
+#ifndef COMP_METAL_OFF
     vec3 env = 1.6 * stage(clamp(uv + 0.35 * N.xy + vec2(0.0, 0.25), 0.0, 1.0)) + 0.06;
     env = mix(env, vec3(luma(env)), 0.35);
-    wc = mix(wc, uTint * (0.18 + 0.9 * env) + 0.25 * env, uMetal);
+    wc = mix(wc, uTint * (0.18 + 0.9 * env) + 0.25 * env, COMP_METAL);
+#endif
 
     wc += uRimCol * (0.9 * rim + 2.0 * fres) * uShine;
     // Thick-glass look: a dark refraction band just inside every rim.
@@ -135,9 +151,9 @@ void main() {
 
     // Rim plus Fresnel asks for up to 1.45 of the coverage; past 1 the layer would take more
     // from behind than is there (alpha above 1, negative colour), so it stops at full cover.
-    float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, uMetal)), 0.0, 1.0);
-    if (uBg == BG_TRANSPARENT) {
-      wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + uMetal, 0.0, 1.0);
+    float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, COMP_METAL)), 0.0, 1.0);
+    if (COMP_BG == BG_TRANSPARENT) {
+      wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + COMP_METAL, 0.0, 1.0);
     }
     wcc = clamp(wc, 0.0, 1.0);
     o = over(vec4(wcc * wa, wa), o);

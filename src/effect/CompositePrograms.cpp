@@ -1,0 +1,70 @@
+#include "effect/CompositePrograms.h"
+
+#include <string>
+
+#include "effect/Passes.h"
+#include "effect/ShaderSources.h"
+
+namespace tide {
+
+namespace {
+
+std::size_t IndexOf(const CompositeVariant& v) {
+  return (static_cast<std::size_t>(v.background) * kSubjectKeyCount + static_cast<std::size_t>(v.key)) * 2 +
+         (v.metalOff ? 1 : 0);
+}
+
+}  // namespace
+
+bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant) {
+  if (u.bg < 0 || u.bg >= static_cast<int>(kBackgroundCount)) return false;
+  if (u.matte < 0 || u.matte >= static_cast<int>(kSubjectKeyCount)) return false;
+  variant.background = u.bg;
+  variant.key = u.matte;
+  variant.metalOff = u.metal == 0.0f;
+  return true;
+}
+
+std::string CompositeVariantSource(const CompositeVariant& variant) {
+  const char* source = PassShaderSource(PassInfoOf(PassId::Composite).file);
+  if (source == nullptr) return std::string();
+  std::string expanded = ExpandEffectIncludes(source);
+  // After the #version line, which must stay first.
+  const std::size_t lineEnd = expanded.find('\n');
+  if (lineEnd == std::string::npos) return std::string();
+  std::string defines = "#define COMP_BG " + std::to_string(variant.background) + "\n#define COMP_KEY " +
+                        std::to_string(variant.key) + "\n";
+  if (variant.metalOff) defines += "#define COMP_METAL_OFF\n";
+  expanded.insert(lineEnd + 1, defines);
+  return expanded;
+}
+
+bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant& variant) {
+  const PassInfo& pass = PassInfoOf(PassId::Composite);
+  const std::string source = CompositeVariantSource(variant);
+  if (source.empty()) {
+    program.Release();
+    program.buildLog = std::string("no embedded shader ") + pass.file;
+    return false;
+  }
+  return program.Build(source.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+}
+
+const fxgl::ShaderProgram& CompositePrograms::For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic) {
+  CompositeVariant variant;
+  if (!CompositeVariantOf(u, variant)) return generic;
+  const std::size_t index = IndexOf(variant);
+  fxgl::ShaderProgram& program = programs[index];
+  if (program.program != 0) return program;
+  if (failed[index]) return generic;
+  if (BuildCompositeVariant(program, variant)) return program;
+  failed[index] = true;
+  return generic;
+}
+
+void CompositePrograms::Release() {
+  for (fxgl::ShaderProgram& program : programs) program.Release();
+  for (bool& f : failed) f = false;
+}
+
+}  // namespace tide
