@@ -1,7 +1,5 @@
 #include "effect/CompositePrograms.h"
 
-#include <string>
-
 #include "effect/Passes.h"
 #include "effect/ShaderSources.h"
 
@@ -10,8 +8,7 @@ namespace tide {
 namespace {
 
 std::size_t IndexOf(const CompositeVariant& v) {
-  return (static_cast<std::size_t>(v.background) * kSubjectKeyCount + static_cast<std::size_t>(v.key)) * 2 +
-         (v.metalOff ? 1 : 0);
+  return static_cast<std::size_t>(v.background) * kSubjectKeyCount + static_cast<std::size_t>(v.key);
 }
 
 }  // namespace
@@ -21,7 +18,6 @@ bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant) {
   if (u.matte < 0 || u.matte >= static_cast<int>(kSubjectKeyCount)) return false;
   variant.background = u.bg;
   variant.key = u.matte;
-  variant.metalOff = u.metal == 0.0f;
   return true;
 }
 
@@ -32,10 +28,8 @@ std::string CompositeVariantSource(const CompositeVariant& variant) {
   // After the #version line, which must stay first.
   const std::size_t lineEnd = expanded.find('\n');
   if (lineEnd == std::string::npos) return std::string();
-  std::string defines = "#define COMP_BG " + std::to_string(variant.background) + "\n#define COMP_KEY " +
-                        std::to_string(variant.key) + "\n";
-  if (variant.metalOff) defines += "#define COMP_METAL_OFF\n";
-  expanded.insert(lineEnd + 1, defines);
+  expanded.insert(lineEnd + 1, "#define COMP_BG " + std::to_string(variant.background) + "\n#define COMP_KEY " +
+                                   std::to_string(variant.key) + "\n");
   return expanded;
 }
 
@@ -48,6 +42,19 @@ bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant&
     return false;
   }
   return program.Build(source.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+}
+
+bool CompositePrograms::Prepare(int background, int key) {
+  CompositeUniforms u;
+  u.bg = background;
+  u.matte = key;
+  CompositeVariant variant;
+  if (!CompositeVariantOf(u, variant)) return false;
+  const std::size_t index = IndexOf(variant);
+  if (programs[index].program != 0) return true;
+  if (BuildCompositeVariant(programs[index], variant)) return true;
+  failed[index] = true;
+  return false;
 }
 
 const fxgl::ShaderProgram& CompositePrograms::For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic) {

@@ -1,13 +1,15 @@
-// The composite's specialised programs. "Background", "Subject Key" and a liquid metal of 0
-// pick code in tide_comp; a renderer that runs every branch (llvmpipe, and any GPU on a
-// divergent quad) pays for all of it at every pixel. A specialised program has those three made
-// constants, so the compiler drops the code they do not pick; the generic program, driven by the
-// uniforms, gives the same picture and stands in for a specialised one that cannot be built.
+// The composite's specialised programs. "Background" and "Subject Key" pick code in tide_comp;
+// a renderer that runs every branch (llvmpipe, and any GPU on a divergent quad) pays for all of
+// it at every pixel. A specialised program has the two made constants, so the compiler drops the
+// code they do not pick; the generic program, driven by the uniforms, gives the same picture and
+// stands in for a specialised one that cannot be built.
 //
-// A specialised program is built the first time a frame needs it, then kept until Release: at
-// most one compile per frame, and only in a frame whose settings changed to a combination not
-// drawn before. Every program has its own uniform locations (the compiler drops different
-// uniforms in each).
+// The program of the background and key an instance starts with is built with the others. Any
+// other is built the first time a frame needs it, then kept until Release: at most one compile
+// per frame, and only in a frame whose "Background" or "Subject Key" changed to a combination
+// not drawn before. "Style" and every other control stay uniforms, so the looks a performer
+// changes during a show never swap programs (a driver may finish a compile at a program's
+// first draw).
 #pragma once
 
 #include <cstddef>
@@ -24,9 +26,8 @@ constexpr std::size_t kSubjectKeyCount = sizeof(kSubjectKeyOptions) / sizeof(kSu
 
 // What a specialised composite program fixes.
 struct CompositeVariant {
-  int background = 0;     // Background
-  int key = 0;            // SubjectKey
-  bool metalOff = false;  // liquid metal exactly 0: the environment term is left out
+  int background = 0;  // Background
+  int key = 0;         // SubjectKey
 };
 
 // The variant for a record's values; false for values outside the option lists.
@@ -41,11 +42,14 @@ std::string CompositeVariantSource(const CompositeVariant& variant);
 bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant& variant);
 
 struct CompositePrograms {
-  static constexpr std::size_t kCount = kBackgroundCount * kSubjectKeyCount * 2;
+  static constexpr std::size_t kCount = kBackgroundCount * kSubjectKeyCount;
 
   fxgl::ShaderProgram programs[kCount];
   bool failed[kCount] = {};  // a build that failed is not tried again until Release
 
+  // Builds the program for a background and key ahead of the first frame; false when it cannot
+  // be built (the generic program then draws in its place).
+  bool Prepare(int background, int key);
   // The program to draw the record with: its specialised program (built now if this is the
   // first frame that needs it), or `generic` when there is none.
   const fxgl::ShaderProgram& For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic);

@@ -51,7 +51,14 @@ Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
 }  // namespace
 
-bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
+bool Tidewrap::CreateResources() {
+  if (!passes_.BuildAll()) return false;
+  // The composite's program for the starting background and key; one that cannot be built
+  // leaves the generic program drawing, which is no failure.
+  compositePrograms_.Prepare(static_cast<int>(OptionOf<Background>(background_)),
+                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)));
+  return true;
+}
 
 void Tidewrap::AbandonResources() {
   passes_ = PassPrograms{};

@@ -242,27 +242,23 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
         EXPECT_LE(worst, 1e-5f);
         ++compared;
       }
-  EXPECT_EQ(compared, static_cast<int>(tide::CompositePrograms::kCount));
+  EXPECT_EQ(compared, 2 * static_cast<int>(tide::CompositePrograms::kCount));
 }
 
 TEST(CompositeVariantTest, ValuesOutsideTheListsHaveNoSpecialisedProgram) {
   const struct {
     int bg, key;
-    float metal;
     bool known;
-  } cases[] = {{0, 0, 0.0f, true},  {3, 5, 0.2f, true},   {-1, 0, 0.0f, false},
-               {4, 0, 0.0f, false}, {0, -1, 0.0f, false}, {0, 6, 0.0f, false}};
+  } cases[] = {{0, 0, true}, {3, 5, true}, {-1, 0, false}, {4, 0, false}, {0, -1, false}, {0, 6, false}};
   for (const auto& c : cases) {
     tide::CompositeUniforms u;
     u.bg = c.bg;
     u.matte = c.key;
-    u.metal = c.metal;
     tide::CompositeVariant v;
     EXPECT_EQ(tide::CompositeVariantOf(u, v), c.known) << c.bg << "," << c.key;
     if (c.known) {
       EXPECT_EQ(v.background, c.bg);
       EXPECT_EQ(v.key, c.key);
-      EXPECT_EQ(v.metalOff, c.metal == 0.0f);
     }
   }
 }

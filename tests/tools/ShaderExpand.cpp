@@ -1,6 +1,6 @@
 // Prints a GLSL file with its include markers expanded exactly as the plugin expands them, so
 // an offline compiler (glslangValidator) sees what the driver will see. With no file, prints
-// the full-screen vertex stage; with --composite BG KEY METAL_OFF, the composite's specialised
+// the full-screen vertex stage; with --composite BG KEY, the composite's specialised
 // program for those values; with --composite-counts, how many backgrounds and keys there are.
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +22,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::string(argv[1]) == "--composite") {
-    if (argc != 5) {
-      std::cerr << "--composite BG KEY METAL_OFF\n";
+    if (argc != 4) {
+      std::cerr << "--composite BG KEY\n";
       return 1;
     }
     tide::CompositeVariant variant;
     variant.background = std::atoi(argv[2]);
     variant.key = std::atoi(argv[3]);
-    variant.metalOff = std::atoi(argv[4]) != 0;
     const std::string source = tide::CompositeVariantSource(variant);
     if (source.empty()) return 1;
     std::cout << source;

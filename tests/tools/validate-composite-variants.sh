@@ -1,7 +1,6 @@
 #!/bin/sh
 # validate-composite-variants.sh EXPANDER: checks every specialised composite program (each
-# background, subject key and metal on/off) with glslangValidator as a strict GLSL 4.10
-# compiler would.
+# background and subject key) with glslangValidator as a strict GLSL 4.10 compiler would.
 set -eu
 expander=$1
 out=$(mktemp -d)
@@ -13,16 +12,14 @@ bg=0
 while [ "$bg" -lt "$backgrounds" ]; do
   key=0
   while [ "$key" -lt "$keys" ]; do
-    for metalOff in 0 1; do
-      "$expander" --composite "$bg" "$key" "$metalOff" > "$out/shader.frag"
-      glslangValidator -S frag "$out/shader.frag" > "$out/log" || {
-        echo "background $bg, key $key, metal off $metalOff:"
-        cat "$out/log"
-        exit 1
-      }
-    done
+    "$expander" --composite "$bg" "$key" > "$out/shader.frag"
+    glslangValidator -S frag "$out/shader.frag" > "$out/log" || {
+      echo "background $bg, key $key:"
+      cat "$out/log"
+      exit 1
+    }
     key=$((key + 1))
   done
   bg=$((bg + 1))
 done
-echo "$((backgrounds * keys * 2)) composite variants valid"
+echo "$((backgrounds * keys)) composite variants valid"

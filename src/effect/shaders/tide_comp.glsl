@@ -26,18 +26,13 @@ uniform vec3 uGradeHi;
 uniform float uSpot;
 uniform float uMix;
 
-// A specialised program defines COMP_BG and COMP_KEY as constants (and COMP_METAL_OFF for a
-// liquid metal of 0), so the code they do not pick is compiled out; the generic one reads them.
+// A specialised program defines COMP_BG and COMP_KEY as constants, so the code they do not pick
+// is compiled out; the generic one reads them.
 #ifndef COMP_BG
 #define COMP_BG uBg
 #endif
 #ifndef COMP_KEY
 #define COMP_KEY uMatte
-#endif
-#ifdef COMP_METAL_OFF
-#define COMP_METAL 0.0
-#else
-#define COMP_METAL uMetal
 #endif
 
 // Base level always: the refracted read sits inside the coverage branch, where implicit
@@ -136,11 +131,9 @@ void main() {
     vec3 glass = mix(0.16 * deep, 1.15 * deep, facet) + 1.2 * uRimCol * (tp * tp * tp);
     wc = mix(wc, glass, 0.6 * inside);
 
-#ifndef COMP_METAL_OFF
     vec3 env = 1.6 * stage(clamp(uv + 0.35 * N.xy + vec2(0.0, 0.25), 0.0, 1.0)) + 0.06;
     env = mix(env, vec3(luma(env)), 0.35);
-    wc = mix(wc, uTint * (0.18 + 0.9 * env) + 0.25 * env, COMP_METAL);
-#endif
+    wc = mix(wc, uTint * (0.18 + 0.9 * env) + 0.25 * env, uMetal);
 
     wc += uRimCol * (0.9 * rim + 2.0 * fres) * uShine;
     // Thick-glass look: a dark refraction band just inside every rim.
@@ -151,9 +144,9 @@ void main() {
 
     // Rim plus Fresnel asks for up to 1.45 of the coverage; past 1 the layer would take more
     // from behind than is there (alpha above 1, negative colour), so it stops at full cover.
-    float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, COMP_METAL)), 0.0, 1.0);
+    float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, uMetal)), 0.0, 1.0);
     if (COMP_BG == BG_TRANSPARENT) {
-      wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + COMP_METAL, 0.0, 1.0);
+      wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + uMetal, 0.0, 1.0);
     }
     wcc = clamp(wc, 0.0, 1.0);
     o = over(vec4(wcc * wa, wa), o);
