@@ -78,7 +78,7 @@ class Tidewrap final : public fx::FxPlugin {
 
   // Frame pipeline: programs from CreateResources, targets from the first frame.
   PassPrograms passes_;
-  CompositePrograms compositePrograms_;  // the composite's specialised programs, built when first drawn
+  CompositePrograms compositePrograms_;  // the composite specialised by background and key
   fxgl::RenderTarget matte_[2];
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;

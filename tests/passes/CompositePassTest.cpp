@@ -216,10 +216,10 @@ TEST_F(CompositePassTest, MatchesTheModel) {
 
 TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
   // Every background and key, metal off and on, with front water, on a keyable input. The
-  // specialised program runs the same operations on constants the compiler folds, so only its
-  // order of rounding may differ: a few ulp of colours up to ~1, amplified at most by the
-  // specular power (c^40, ~40 ulp relative). 1e-5 covers that; code a constant leaves out
-  // wrongly (a lost background, key or metal term) moves colours by 1e-2 or more.
+  // specialised program runs the same operations, some on constants the compiler folds, so only
+  // the order of rounding may differ: a few ulp of colours up to ~1 (6e-8 measured on llvmpipe).
+  // 1e-6 allows for other compilers; code a constant leaves out wrongly (a lost background, key
+  // or metal term) moves colours by 1e-2 or more.
   const ref::Image input = Input(53), field = Sheet();
   int compared = 0;
   for (int bg = 0; bg < static_cast<int>(tide::kBackgroundCount); ++bg)
@@ -239,7 +239,7 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
         float worst = 0.0f;
         for (size_t k = 0; k < generic.size(); ++k)
           for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(generic[k][c] - specialised[k][c]));
-        EXPECT_LE(worst, 1e-5f);
+        EXPECT_LE(worst, 1e-6f);
         ++compared;
       }
   EXPECT_EQ(compared, 2 * static_cast<int>(tide::CompositePrograms::kCount));
