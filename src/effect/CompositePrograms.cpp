@@ -24,13 +24,9 @@ bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant) {
 std::string CompositeVariantSource(const CompositeVariant& variant) {
   const char* source = PassShaderSource(PassInfoOf(PassId::Composite).file);
   if (source == nullptr) return std::string();
-  std::string expanded = ExpandEffectIncludes(source);
-  // After the #version line, which must stay first.
-  const std::size_t lineEnd = expanded.find('\n');
-  if (lineEnd == std::string::npos) return std::string();
-  expanded.insert(lineEnd + 1, "#define COMP_BG " + std::to_string(variant.background) + "\n#define COMP_KEY " +
-                                   std::to_string(variant.key) + "\n");
-  return expanded;
+  const std::string bg = "COMP_BG " + std::to_string(variant.background);
+  const std::string key = "COMP_KEY " + std::to_string(variant.key);
+  return WithDefine(WithDefine(ExpandEffectIncludes(source), bg.c_str()), key.c_str());
 }
 
 bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant& variant) {
@@ -41,7 +37,7 @@ bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant&
     program.buildLog = std::string("no embedded shader ") + pass.file;
     return false;
   }
-  return program.Build(source.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+  return BuildPassSource(program, PassId::Composite, source);
 }
 
 bool CompositePrograms::Prepare(int background, int key) {

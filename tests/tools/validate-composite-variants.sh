@@ -13,11 +13,14 @@ while [ "$bg" -lt "$backgrounds" ]; do
   key=0
   while [ "$key" -lt "$keys" ]; do
     "$expander" --composite "$bg" "$key" > "$out/shader.frag"
-    glslangValidator -S frag "$out/shader.frag" > "$out/log" || {
-      echo "background $bg, key $key:"
-      cat "$out/log"
-      exit 1
-    }
+    "$expander" --composite "$bg" "$key" --vertex > "$out/shader.vert"
+    for stage in frag vert; do
+      glslangValidator -S "$stage" "$out/shader.$stage" > "$out/log" || {
+        echo "background $bg, key $key, $stage:"
+        cat "$out/log"
+        exit 1
+      }
+    done
     key=$((key + 1))
   done
   bg=$((bg + 1))
