@@ -80,7 +80,8 @@ struct PassPrograms {
 bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
 
 // A pass file with "#ifdef TIDE_VERTEX_STAGE" carries its own vertex stage: the same text with
-// that name defined. Others are drawn by the full-screen triangle.
+// that name defined, which must make the full-screen triangle (every pass is drawn with three
+// vertices). The others get the default full-screen vertex stage.
 constexpr const char kOwnVertexStage[] = "TIDE_VERTEX_STAGE";
 
 // Builds the pass's program from a source with its includes expanded (the pass's file, perhaps
