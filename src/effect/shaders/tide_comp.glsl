@@ -2,8 +2,8 @@
 //#include common
 // The controls reach the fragment stage as flat varyings that the vertex stage copies from the
 // uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels (about a sixth of the pass on llvmpipe). The values pass
-// through unchanged.
+// pixel, an input once per block of pixels (about a sixth of the pass on llvmpipe). The values
+// pass through unchanged.
 
 // A specialised program defines COMP_BG and COMP_KEY as constants, so the code they do not pick
 // is compiled out; the generic one reads them.
