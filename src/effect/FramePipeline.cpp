@@ -56,10 +56,18 @@ Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
 }  // namespace
 
-bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
+bool Tidewrap::CreateResources() {
+  if (!passes_.BuildAll()) return false;
+  // The composite's program for the starting background and key; one that cannot be built
+  // leaves the generic program drawing, which is no failure.
+  compositePrograms_.Prepare(static_cast<int>(OptionOf<Background>(background_)),
+                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)));
+  return true;
+}
 
 void Tidewrap::AbandonResources() {
   passes_ = PassPrograms{};
+  compositePrograms_ = CompositePrograms{};
   warpTarget_ = fxgl::RenderTarget{};
   noiseTarget_ = fxgl::RenderTarget{};
   fieldTarget_ = fxgl::RenderTarget{};
@@ -71,6 +79,7 @@ void Tidewrap::AbandonResources() {
 
 void Tidewrap::ReleaseResources() {
   passes_.Release();
+  compositePrograms_.Release();
   warpTarget_.Release();
   noiseTarget_.Release();
   fieldTarget_.Release();
@@ -279,7 +288,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   // The warp slopes or the relief are still bound from the field pass; the composite samples
   // nothing there.
   draw.BindTexture(kLeftBoundUnit, 0, GL_TEXTURE_2D);
-  ApplyPassUniforms(passes_, u);
+  ApplyPassUniforms(compositePrograms_.For(u, passes_[PassId::Composite]), u);
   draw.DrawFullscreen();
 }
 

@@ -108,8 +108,24 @@ bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id) {
     program.buildLog = std::string("no embedded shader ") + pass.file;
     return false;
   }
-  const std::string expanded = ExpandEffectIncludes(source);
-  return program.Build(expanded.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+  return BuildPassSource(program, id, ExpandEffectIncludes(source));
+}
+
+std::string WithDefine(const std::string& source, const char* define) {
+  // After the #version line, which must stay first.
+  const std::size_t lineEnd = source.find('\n');
+  if (lineEnd == std::string::npos) return std::string();
+  std::string text = source;
+  text.insert(lineEnd + 1, std::string("#define ") + define + "\n");
+  return text;
+}
+
+bool BuildPassSource(fxgl::ShaderProgram& program, PassId id, const std::string& expanded) {
+  const PassInfo& pass = PassInfoOf(id);
+  if (expanded.find(std::string("#ifdef ") + kOwnVertexStage) == std::string::npos)
+    return program.Build(expanded.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+  const std::string vertex = WithDefine(expanded, kOwnVertexStage);
+  return program.Build(expanded.c_str(), pass.file, vertex.c_str(), pass.uniforms, pass.uniformCount);
 }
 
 bool PassPrograms::BuildAll() {

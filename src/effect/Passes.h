@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "effect/PassUniforms.h"
 #include "gl/GlApi.h"
@@ -81,6 +82,18 @@ struct PassPrograms {
 
 // Builds the pass's program from its embedded source, includes expanded, with its uniform layout.
 bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
+
+// A pass file with "#ifdef TIDE_VERTEX_STAGE" carries its own vertex stage: the same text with
+// that name defined, which must make the full-screen triangle (every pass is drawn with three
+// vertices). The others get the default full-screen vertex stage.
+constexpr const char kOwnVertexStage[] = "TIDE_VERTEX_STAGE";
+
+// Builds the pass's program from a source with its includes expanded (the pass's file, perhaps
+// with definitions added).
+bool BuildPassSource(fxgl::ShaderProgram& program, PassId id, const std::string& expanded);
+
+// `source` with "#define <define>" after its #version line; empty when it has none.
+std::string WithDefine(const std::string& source, const char* define);
 
 // Makes the program current and sets the record's uniforms (those that changed since the
 // program last got them); false (and nothing set) when the program was not built for the

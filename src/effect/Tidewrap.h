@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "effect/BufferSizes.h"
+#include "effect/CompositePrograms.h"
 #include "effect/Options.h"
 #include "effect/Passes.h"
 #include "framework/FxPlugin.h"
@@ -78,6 +79,7 @@ class Tidewrap final : public fx::FxPlugin {
 
   // Frame pipeline: programs from CreateResources, targets from the first frame.
   PassPrograms passes_;
+  CompositePrograms compositePrograms_;  // the composite specialised by background and key
   fxgl::RenderTarget matte_[2];
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;

@@ -3,11 +3,13 @@
 // context; no hook in the effect is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "effect/BufferSizes.h"
@@ -25,9 +27,11 @@ namespace {
 using testsupport::GlRecord;
 
 // Host indices of the controls used here.
+constexpr uint32_t kStyle = 0;
 constexpr uint32_t kSpread = 2;
 constexpr uint32_t kSpeed = 6;
 constexpr uint32_t kSplash = 16;
+constexpr uint32_t kBackground = 18;
 constexpr uint32_t kQuality = 21;
 constexpr uint32_t kSubjectKey = 22;
 
@@ -53,13 +57,12 @@ class FramePipelineTest : public testsupport::GlTest {
   }
 
   void Init(uint32_t w, uint32_t h) {
+    const std::size_t before = recorder_.Record().programsCreated.size();
     ASSERT_EQ(effect_->InitGL(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS);
     const auto& programs = recorder_.Record().programsCreated;
-    ASSERT_GE(programs.size(), tide::kPassCount);
-    // Built in the pass table's order, the last kPassCount programs.
-    const auto program = [&](tide::PassId id) {
-      return programs[programs.size() - tide::kPassCount + static_cast<std::size_t>(id)];
-    };
+    ASSERT_GE(programs.size(), before + tide::kPassCount);
+    // Built first, in the pass table's order; the composite's specialised programs follow.
+    const auto program = [&](tide::PassId id) { return programs[before + static_cast<std::size_t>(id)]; };
     matte_ = program(tide::PassId::Matte);
     wake_ = program(tide::PassId::Wake);
     warp_ = program(tide::PassId::Warp);
@@ -84,6 +87,13 @@ class FramePipelineTest : public testsupport::GlTest {
     ASSERT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
   }
 
+  // The program that drew into the host's framebuffer this frame: the composite's.
+  GLuint CompositeDrawn() const { return DrawnBy(output_.framebuffer); }
+  GLuint DrawnBy(GLuint framebuffer) const {
+    for (const auto& use : recorder_.Record().uses)
+      if (use.second == framebuffer) return use.first;
+    return 0;
+  }
   float Wake(const char* name) const { return recorder_.Record().Uniform(wake_, name)[0]; }
   int TargetsMade() const { return static_cast<int>(recorder_.Record().framebuffersGenerated.size()); }
   // The framebuffer the given program drew into this frame.
@@ -117,7 +127,7 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
   EXPECT_EQ(DrawnInto(noise_), 0u);
   EXPECT_EQ(DrawnInto(tallField_), 0u);
-  EXPECT_EQ(DrawnInto(composite_), output_.framebuffer);
+  EXPECT_NE(CompositeDrawn(), 0u);
   // The warps are drawn for the moment and lace drift the field draws with.
   const auto& record = recorder_.Record();
   for (const char* name : {"uTime", "uDrift", "uAspect"})
@@ -290,7 +300,57 @@ TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
   ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, 5.0f), FF_SUCCESS);
   Frame();
   EXPECT_EQ(recorder_.Record().Uniform(matte_, "uMatte")[0], 5.0f);
-  EXPECT_EQ(recorder_.Record().Uniform(composite_, "uMatte")[0], 5.0f);
+  // The composite's program for the whole-picture key has the key as a constant: it never asks
+  // for the threshold that every other key reads.
+  const GLuint composite = CompositeDrawn();
+  ASSERT_NE(composite, 0u);
+  EXPECT_NE(composite, composite_);
+  EXPECT_FALSE(recorder_.Record().WasSet(composite, "uMatte"));
+  EXPECT_FALSE(recorder_.Record().WasSet(composite, "uThr"));
+}
+
+TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
+  Init(64, 36);
+  const std::size_t built = recorder_.Record().programsCreated.size();
+  // The start's background and key are ready; any other combination is built by the first frame
+  // that needs it, and drawn by that program when it comes back. "Style" changes no program.
+  const struct {
+    std::vector<std::pair<uint32_t, float>> change;
+    int made;
+    int sameAs;  // the step whose program draws again; -1 for a new one
+  } steps[] = {
+      {{}, 0, -1},
+      {{{kStyle, 3.0f}}, 0, 0},  // Mercury: liquid metal
+      {{{kBackground, 2.0f}}, 1, -1},
+      {{{kSubjectKey, 3.0f}}, 1, -1},
+      {{{kStyle, 0.0f}}, 0, 3},
+      {{{kSubjectKey, 0.0f}}, 0, 2},
+      {{{kBackground, 0.0f}}, 0, 0},
+  };
+  std::vector<GLuint> drawnBy;
+  int madeInAll = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(drawnBy.size());
+    for (const auto& s : step.change) ASSERT_EQ(effect_->SetFloatParameter(s.first, s.second), FF_SUCCESS);
+    const std::size_t before = recorder_.Record().programsCreated.size();
+    Frame();
+    const int made = static_cast<int>(recorder_.Record().programsCreated.size() - before);
+    madeInAll += made;
+    const GLuint composite = CompositeDrawn();
+    ASSERT_NE(composite, 0u);
+    EXPECT_NE(composite, composite_) << "a specialised program draws";
+    EXPECT_EQ(made, step.made);
+    if (step.sameAs >= 0) {
+      EXPECT_EQ(composite, drawnBy[step.sameAs]);
+    } else {
+      EXPECT_EQ(std::count(drawnBy.begin(), drawnBy.end(), composite), 0);
+    }
+    if (made == 1) {
+      EXPECT_EQ(composite, recorder_.Record().programsCreated.back());
+    }
+    drawnBy.push_back(composite);
+  }
+  EXPECT_EQ(static_cast<int>(recorder_.Record().programsCreated.size() - built), madeInAll);
 }
 
 TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexContinue) {
