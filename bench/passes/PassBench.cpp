@@ -6,7 +6,7 @@
 // dynamic linker binds the plugin's calls to, and brackets each of the plugin's draws with a
 // GL_TIME_ELAPSED query. Every pass draws one full-screen triangle, so the draws are the passes
 // in pipeline order; the span between the matte draw and the wake draw is the matte's mip chain.
-// Builds draw five passes, six where a tall field takes the noise pass, four from before the warp
+// Builds draw five passes, six where the field takes the noise pass, four from before the warp
 // pass: each instance's draws are counted.
 // Whole-frame and CPU figures come from other frames, with no query inside the plugin's call.
 #define GL_GLEXT_PROTOTYPES 1

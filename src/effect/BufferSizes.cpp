@@ -49,7 +49,9 @@ Size2 WarpSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(field.width * scale)), AtLeastMin(std::lround(field.height * scale))};
 }
 
-bool IsTallField(Size2 field) { return field.height >= kTallFieldLines; }
+bool TakesNoisePass(Size2 field, Quality quality) {
+  return field.height >= kNoiseFieldLines || quality == Quality::Low;
+}
 
 Size2 NoiseSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(0.5 * field.width)), AtLeastMin(std::lround(0.5 * field.height))};

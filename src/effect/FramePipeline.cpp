@@ -4,9 +4,10 @@
 //   wake      previous wake + both mattes -> other wake, then the two records swap
 //   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
 //             two outputs (the field at most 270 lines)
-//   noise     warps -> the noise target's two outputs at half the field (tall fields only)
-//   field     wake + warps -> field target (capped by a pixel budget); a tall field reads the
-//             noise target instead of the warps
+//   noise     warps -> the noise target's two outputs at half the field (fields of 1000 lines
+//             and more, and "Low")
+//   field     wake + warps -> field target (capped by a pixel budget); after the noise pass the
+//             field reads the noise target instead of the warps
 //   composite input + field -> the host's framebuffer at the host's viewport
 //
 // Targets are (re)made only when their size or format changes and uniform locations are
@@ -30,7 +31,7 @@ using fxgl::gl;
 constexpr GLenum kMipUnit = GL_TEXTURE3;
 // The unit where the wake pass left last frame's matte and the field pass the warp slopes.
 constexpr int kLeftBoundUnit = FieldUniforms{}.warpSlopesUnit;
-static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit && kLeftBoundUnit == TallFieldUniforms{}.reliefUnit &&
+static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit && kLeftBoundUnit == NoiseFieldUniforms{}.reliefUnit &&
                   kLeftBoundUnit == NoiseUniforms{}.warpSlopesUnit,
               "the composite clears one unit");
 
@@ -109,10 +110,10 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   const EnsureResult nextWake = EnsureTarget(otherWake_, PassId::Wake, setup);
   const EnsureResult warp = EnsureTarget(warpTarget_, PassId::Warp, setup);
   const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
-  // A short field needs no noise target: one left from a tall one is let go.
-  const bool tall = IsTallField(setup.field);
+  // A field without the noise pass needs no noise target: one left from before is let go.
+  setup.noise = TakesNoisePass(setup.field, quality);
   EnsureResult noise = EnsureResult::Kept;
-  if (tall)
+  if (setup.noise)
     noise = EnsureTarget(noiseTarget_, PassId::Noise, setup);
   else if (noiseTarget_.framebuffer != 0)
     noiseTarget_.Release();
@@ -130,7 +131,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   DrawMatte(frame, setup);
   DrawWake(frame, setup);
   DrawWarp(setup);
-  if (tall) DrawNoise(setup);
+  if (setup.noise) DrawNoise(setup);
   DrawField(setup);
   DrawComposite(frame, setup);
   return true;
@@ -226,8 +227,8 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
   const Float2 res{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
   fxgl::BindTarget(fieldTarget_);
-  if (IsTallField(setup.field)) {
-    TallFieldUniforms u;
+  if (setup.noise) {
+    NoiseFieldUniforms u;
     u.res = res;
     u.time = setup.time;
     u.holes = ParamValue(holes_);

@@ -46,7 +46,7 @@ struct WarpUniforms {
   float time = 0.0f;
   float drift = -0.18f;
 };
-// The sheet's noise for a tall field, at half its size; step is the field's relief step.
+// The sheet's noise for the field, at half its size; step is the field's relief step.
 struct NoiseUniforms {
   int warpUnit = 1;
   int warpSlopesUnit = 2;
@@ -70,7 +70,7 @@ struct FieldUniforms {
 };
 
 // The field of 1000 lines and more, from the noise pass's two pictures.
-struct TallFieldUniforms {
+struct NoiseFieldUniforms {
   int wakeUnit = 0;
   int sheetUnit = 1;
   int reliefUnit = 2;

@@ -46,11 +46,11 @@ constexpr UniformField kNoiseFields[] = {
     FXGL_UNIFORM(NoiseUniforms, aspect, "uAspect"), FXGL_UNIFORM(NoiseUniforms, time, "uTime"),
     FXGL_UNIFORM(NoiseUniforms, drift, "uDrift"),   FXGL_UNIFORM(NoiseUniforms, step, "uStep"),
 };
-constexpr UniformField kTallFieldFields[] = {
-    FXGL_UNIFORM(TallFieldUniforms, wakeUnit, "uW"),        FXGL_UNIFORM(TallFieldUniforms, sheetUnit, "uSheet"),
-    FXGL_UNIFORM(TallFieldUniforms, reliefUnit, "uRelief"), FXGL_UNIFORM(TallFieldUniforms, res, "uRes"),
-    FXGL_UNIFORM(TallFieldUniforms, time, "uTime"),         FXGL_UNIFORM(TallFieldUniforms, holes, "uHoles"),
-    FXGL_UNIFORM(TallFieldUniforms, drops, "uDrops"),       FXGL_UNIFORM(TallFieldUniforms, lace, "uLace"),
+constexpr UniformField kNoiseFieldFields[] = {
+    FXGL_UNIFORM(NoiseFieldUniforms, wakeUnit, "uW"),        FXGL_UNIFORM(NoiseFieldUniforms, sheetUnit, "uSheet"),
+    FXGL_UNIFORM(NoiseFieldUniforms, reliefUnit, "uRelief"), FXGL_UNIFORM(NoiseFieldUniforms, res, "uRes"),
+    FXGL_UNIFORM(NoiseFieldUniforms, time, "uTime"),         FXGL_UNIFORM(NoiseFieldUniforms, holes, "uHoles"),
+    FXGL_UNIFORM(NoiseFieldUniforms, drops, "uDrops"),       FXGL_UNIFORM(NoiseFieldUniforms, lace, "uLace"),
 };
 constexpr UniformField kFieldFields[] = {
     FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),

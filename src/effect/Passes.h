@@ -29,14 +29,14 @@ enum class SizeRule {
 
 // id, GLSL file, target format (0: the host's framebuffer), its number of colour outputs, size
 // rule, uniform record. In the order a frame draws them; a frame draws either the noise and the
-// tall field (fields of 1000 lines and more) or the field.
-#define TIDE_PASSES(X)                                                               \
-  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms)              \
-  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)               \
-  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms)                  \
-  X(Noise, "tide_noise", GL_RGBA16F, 2, SizeRule::Noise, NoiseUniforms)              \
-  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)              \
-  X(TallField, "tide_field_tall", GL_RGBA16F, 1, SizeRule::Field, TallFieldUniforms) \
+// field from the noise (fields of 1000 lines and more, and "Low") or the field.
+#define TIDE_PASSES(X)                                                                  \
+  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms)                 \
+  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)                  \
+  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms)                     \
+  X(Noise, "tide_noise", GL_RGBA16F, 2, SizeRule::Noise, NoiseUniforms)                 \
+  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)                 \
+  X(NoiseField, "tide_field_noise", GL_RGBA16F, 1, SizeRule::Field, NoiseFieldUniforms) \
   X(Composite, "tide_comp", 0, 1, SizeRule::Output, CompositeUniforms)
 
 #define TIDE_PASS_ENUMERATOR(id, file, format, outputs, size, Record) id,

@@ -21,7 +21,8 @@ struct FrameSetup {
   Size2 field;       // SizeRule::Field
   float aspect = 1.0f;
   float splash = 0.0f;
-  float time = 0.0f;  // ShaderTime of the effect's clock
+  float time = 0.0f;   // ShaderTime of the effect's clock
+  bool noise = false;  // the field is drawn from the noise pass
 };
 
 class Tidewrap final : public fx::FxPlugin {
@@ -84,7 +85,7 @@ class Tidewrap final : public fx::FxPlugin {
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;
   fxgl::RenderTarget warpTarget_;
-  fxgl::RenderTarget noiseTarget_;  // tall fields only
+  fxgl::RenderTarget noiseTarget_;  // for fields that take the noise pass only
   fxgl::RenderTarget fieldTarget_;
   int32_t matteIndex_ = 0;    // which matte holds this frame's matte; flips every matte pass
   int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made

@@ -68,7 +68,7 @@ class FramePipelineTest : public testsupport::GlTest {
     warp_ = program(tide::PassId::Warp);
     noise_ = program(tide::PassId::Noise);
     field_ = program(tide::PassId::Field);
-    tallField_ = program(tide::PassId::TallField);
+    noiseField_ = program(tide::PassId::NoiseField);
     composite_ = program(tide::PassId::Composite);
   }
 
@@ -109,7 +109,7 @@ class FramePipelineTest : public testsupport::GlTest {
   std::unique_ptr<tide::Tidewrap> effect_;
   fxgl::Texture input_;
   fxgl::RenderTarget output_;
-  GLuint matte_ = 0, wake_ = 0, warp_ = 0, noise_ = 0, field_ = 0, tallField_ = 0, composite_ = 0;
+  GLuint matte_ = 0, wake_ = 0, warp_ = 0, noise_ = 0, field_ = 0, noiseField_ = 0, composite_ = 0;
 };
 
 TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
@@ -126,7 +126,7 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   // Each pass of a short field draws once, the composite into the host's framebuffer.
   EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
   EXPECT_EQ(DrawnInto(noise_), 0u);
-  EXPECT_EQ(DrawnInto(tallField_), 0u);
+  EXPECT_EQ(DrawnInto(noiseField_), 0u);
   EXPECT_NE(CompositeDrawn(), 0u);
   // The warps are drawn for the moment and lace drift the field draws with.
   const auto& record = recorder_.Record();
@@ -134,9 +134,9 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
     EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(field_, name)[0]) << name;
 }
 
-// A field of 1000 lines takes the noise pass and the tall field instead of the field; going
+// A field of 1000 lines takes the noise pass and the field from the noise instead of the field; going
 // short again lets the noise target go and draws the field.
-TEST_F(FramePipelineTest, TallFieldsDrawTheNoiseAndTheTallFieldInsteadOfTheField) {
+TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheField) {
   Init(24, 1000);
   Frame();
   EXPECT_EQ(TargetsMade(), 7) << "two mattes, two wakes, the warps, the noise, one field";
@@ -145,20 +145,20 @@ TEST_F(FramePipelineTest, TallFieldsDrawTheNoiseAndTheTallFieldInsteadOfTheField
   const auto& record = recorder_.Record();
   EXPECT_EQ(record.uses.size(), tide::kPassCount - 1);
   EXPECT_EQ(DrawnInto(field_), 0u);
-  const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(tallField_);
+  const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(noiseField_);
   EXPECT_NE(noiseTarget, 0u);
   EXPECT_NE(fieldTarget, 0u);
   EXPECT_NE(noiseTarget, fieldTarget);
   EXPECT_EQ(record.Uniform(noise_, "uStep")[0], 0.75f / 1000.0f);
   for (const char* name : {"uTime", "uDrift", "uAspect"})
     EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(noise_, name)[0]) << name;
-  EXPECT_EQ(record.Uniform(warp_, "uTime")[0], record.Uniform(tallField_, "uTime")[0]);
+  EXPECT_EQ(record.Uniform(warp_, "uTime")[0], record.Uniform(noiseField_, "uTime")[0]);
 
   Resize(24, 998);
   Frame();
   EXPECT_EQ(TargetsMade(), 1) << "only the field is remade";
   EXPECT_EQ(DrawnInto(noise_), 0u);
-  EXPECT_EQ(DrawnInto(tallField_), 0u);
+  EXPECT_EQ(DrawnInto(noiseField_), 0u);
   EXPECT_NE(DrawnInto(field_), 0u);
   EXPECT_FALSE(glIsFramebuffer(noiseTarget)) << "the noise target is let go";
 }

@@ -1,12 +1,11 @@
 #version 410 core
 //#include common
 //#include sheet
-in vec2 vUV;
-out vec4 fragColor;
 
-uniform sampler2D uW;
-uniform sampler2D uWarp;
-uniform sampler2D uWarpSlopes;
+// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
+// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
+// pixel, an input once per block of pixels.
+#ifdef TIDE_VERTEX_STAGE
 uniform vec2 uRes;
 uniform float uAspect;
 uniform float uTime;
@@ -14,6 +13,36 @@ uniform float uHoles;
 uniform float uDrops;
 uniform float uLace;
 uniform float uDrift;
+
+out vec2 vUV;
+flat out vec4 vFrame;  // uRes, uAspect, uTime
+flat out vec4 vSheet;  // uHoles, uDrops, uLace, uDrift
+
+// The full-screen triangle of every pass.
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vFrame = vec4(uRes, uAspect, uTime);
+  vSheet = vec4(uHoles, uDrops, uLace, uDrift);
+}
+#else
+in vec2 vUV;
+flat in vec4 vFrame;
+flat in vec4 vSheet;
+out vec4 fragColor;
+
+uniform sampler2D uW;
+uniform sampler2D uWarp;
+uniform sampler2D uWarpSlopes;
+
+#define uRes vFrame.xy
+#define uAspect vFrame.z
+#define uTime vFrame.w
+#define uHoles vSheet.x
+#define uDrops vSheet.y
+#define uLace vSheet.z
+#define uDrift vSheet.w
 
 // F of the sheet at wake level w, with the lace's warp at P. Once the body is at or below -0.25
 // the pixel is dry, gets no droplet and no relief, so the lace is skipped.
@@ -89,3 +118,4 @@ void main() {
   }
   fragColor = vec4(F, N.x, N.y, und);
 }
+#endif

@@ -34,7 +34,7 @@ uniform sampler2D uWarpSlopes;
 #define uDrift vNoise.z
 #define uStep vNoise.w
 
-// The sheet's noise for a tall field, drawn at half its size: the body's noise and the lace's are
+// The sheet's noise for the field, drawn at half its size: the body's noise and the lace's are
 // at most ~45 cycles across the picture's height and the relief's ~30, so a field pixel reads
 // them back linearly filtered instead of evaluating fourteen noise lattices of its own.
 //   output 0: (body noise, lace noise, 0.30 sw + 0.12, r)

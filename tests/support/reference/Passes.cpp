@@ -300,9 +300,9 @@ NoiseTexels noisePass(const NoiseInputs& in, const NoiseUniforms& u, vec2 uv, co
   return NoiseTexels{vec4(n, cell, 0.30f * sw.x + 0.12f, r.x), vec4(0.30f * gsw.x, 0.30f * gsw.y, gr.x, gr.y)};
 }
 
-// ---- tide_field_tall -------------------------------------------------------------------------
+// ---- tide_field_noise -------------------------------------------------------------------------
 
-float tallFieldFill(const TallFieldInputs& in, const TallFieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
+float noiseFieldFill(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
   const vec2 uv = PixelUv(px, py, static_cast<int>(u.res.x), static_cast<int>(u.res.y));
   const float W0 = in.wake.sample(uv).x;
   const vec4 sheet = in.sheet.sample(uv);
@@ -312,12 +312,12 @@ float tallFieldFill(const TallFieldInputs& in, const TallFieldUniforms& u, int p
                   hooks);
 }
 
-vec4 tallFieldPass(const TallFieldInputs& in, const TallFieldUniforms& u, int px, int py, const NoiseHooks& hooks,
-                   Derivatives derivatives) {
+vec4 noiseFieldPass(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py, const NoiseHooks& hooks,
+                    Derivatives derivatives) {
   const vec2 uv = PixelUv(px, py, static_cast<int>(u.res.x), static_cast<int>(u.res.y));
-  const float F = tallFieldFill(in, u, px, py, hooks);
+  const float F = noiseFieldFill(in, u, px, py, hooks);
   const vec2 dh = QuadDerivatives(px, py, derivatives, [&](int x, int y) {
-    return smoothstep(0.0f, 0.22f, x == px && y == py ? F : tallFieldFill(in, u, x, y, hooks));
+    return smoothstep(0.0f, 0.22f, x == px && y == py ? F : noiseFieldFill(in, u, x, y, hooks));
   });
   if (!(F > -0.12f)) return vec4(F, 0.0f, 0.0f, 0.5f);
   const vec4 sheet = in.sheet.sample(uv), relief = in.relief.sample(uv);

@@ -1,5 +1,5 @@
 // CPU model of the effect passes (tide_matte, tide_wake, tide_warp, tide_noise, tide_field,
-// tide_field_tall, tide_comp), one
+// tide_field_noise, tide_comp), one
 // output pixel at a time, from CPU images of their input textures and their uniforms. Built on
 // the library model of ShaderReference.h, in the same plain single-precision arithmetic.
 //
@@ -134,23 +134,23 @@ float fieldFill(const FieldInputs& in, const FieldUniforms& u, int px, int py, c
 vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {},
                Derivatives derivatives = Derivatives::Fine);
 
-// ---- tide_field_tall -------------------------------------------------------------------------
+// ---- tide_field_noise -------------------------------------------------------------------------
 
-using TallFieldUniforms = tide::TallFieldUniforms;  // the pass's own uniform record
+using NoiseFieldUniforms = tide::NoiseFieldUniforms;  // the pass's own uniform record
 
-// The textures the tall field reads: the wake and the noise pass's two outputs.
-struct TallFieldInputs {
+// The textures the field from the noise reads: the wake and the noise pass's two outputs.
+struct NoiseFieldInputs {
   const Image& wake;
   const Image& sheet;
   const Image& relief;
 };
 
-// F of the tall field's pixel (px, py) after the droplets.
-float tallFieldFill(const TallFieldInputs& in, const TallFieldUniforms& u, int px, int py,
-                    const NoiseHooks& hooks = {});
-// The written texel (F, N.x, N.y, fold phase) of the tall field's pixel (px, py).
-vec4 tallFieldPass(const TallFieldInputs& in, const TallFieldUniforms& u, int px, int py, const NoiseHooks& hooks = {},
-                   Derivatives derivatives = Derivatives::Fine);
+// F of the noise field's pixel (px, py) after the droplets.
+float noiseFieldFill(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py,
+                     const NoiseHooks& hooks = {});
+// The written texel (F, N.x, N.y, fold phase) of the noise field's pixel (px, py).
+vec4 noiseFieldPass(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py,
+                    const NoiseHooks& hooks = {}, Derivatives derivatives = Derivatives::Fine);
 
 // ---- tide_comp -------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
-// tide_noise and tide_field_tall against the CPU model, and the tall field drawn from the noise
-// pass against the field that evaluates every noise per pixel.
+// tide_noise and tide_field_noise against the CPU model, and the field drawn from the noise pass
+// against the field that evaluates every noise per pixel.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +44,7 @@ ref::Image Ramp(int width, int height) {
   return wake;
 }
 
-class TallFieldPassTest : public PassTest {
+class NoiseFieldPassTest : public PassTest {
  protected:
   // The noise pass's two outputs on the GPU.
   std::vector<std::vector<vec4>> DrawNoise(const WarpPictures& warps, const ref::NoiseUniforms& u, int width,
@@ -64,10 +64,10 @@ class TallFieldPassTest : public PassTest {
     return out;
   }
 
-  std::vector<vec4> DrawTallField(const ref::Image& wake, const ref::Image& sheet, const ref::Image& relief,
-                                  const ref::TallFieldUniforms& u) {
+  std::vector<vec4> DrawNoiseField(const ref::Image& wake, const ref::Image& sheet, const ref::Image& relief,
+                                   const ref::NoiseFieldUniforms& u) {
     PassDraw pass;
-    BuildPass(pass, tide::PassId::TallField);
+    BuildPass(pass, tide::PassId::NoiseField);
     fxgl::Texture wakeTexture, sheetTexture, reliefTexture;
     EXPECT_TRUE(Upload(wakeTexture, wake));
     EXPECT_TRUE(Upload(sheetTexture, sheet));
@@ -104,7 +104,7 @@ class TallFieldPassTest : public PassTest {
   }
 };
 
-TEST_F(TallFieldPassTest, NoiseMatchesTheModel) {
+TEST_F(NoiseFieldPassTest, NoiseMatchesTheModel) {
   struct Case {
     const char* name;
     float aspect, time, drift, step;
@@ -153,7 +153,7 @@ TEST_F(TallFieldPassTest, NoiseMatchesTheModel) {
   }
 }
 
-TEST_F(TallFieldPassTest, FieldMatchesTheModel) {
+TEST_F(NoiseFieldPassTest, FieldMatchesTheModel) {
   struct Case {
     const char* name;
     float lace, holes, drops;
@@ -181,25 +181,25 @@ TEST_F(TallFieldPassTest, FieldMatchesTheModel) {
       sheet.at(x, y) = t.sheet;
       relief.at(x, y) = t.relief;
     }
-  const ref::TallFieldInputs in{wake, sheet, relief};
+  const ref::NoiseFieldInputs in{wake, sheet, relief};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ref::TallFieldUniforms u;
+    ref::NoiseFieldUniforms u;
     u.res = tide::Float2{static_cast<float>(kW), static_cast<float>(kH)};
     u.time = nu.time;
     u.lace = c.lace;
     u.holes = c.holes;
     u.drops = c.drops;
-    const std::vector<vec4> out = DrawTallField(wake, sheet, relief, u);
+    const std::vector<vec4> out = DrawNoiseField(wake, sheet, relief, u);
     ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
     GpuNoiseHooks hashes;
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ref::tallFieldPass(in, u, x, y, hashes.Hooks());
+      for (int x = 0; x < kW; ++x) ref::noiseFieldPass(in, u, x, y, hashes.Hooks());
     ASSERT_TRUE(hashes.Evaluate());
     int mismatches = 0, shaped = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        const vec4 want = ref::tallFieldPass(in, u, x, y, hashes.Hooks());
+        const vec4 want = ref::noiseFieldPass(in, u, x, y, hashes.Hooks());
         const vec4& got = out[y * kW + x];
         shaped += want.y != 0.0f;
         // Bilinear reads of the noise (the GPU's filter weights against the model's exact ones)
@@ -217,7 +217,7 @@ TEST_F(TallFieldPassTest, FieldMatchesTheModel) {
 
 // The point of the noise pass: a 1080-line field drawn from it is the field that evaluates every
 // noise per pixel, up to the linear filtering of noise that has at least ~12 texels per cycle.
-TEST_F(TallFieldPassTest, AgreesWithTheFieldThatEvaluatesItsNoisePerPixel) {
+TEST_F(NoiseFieldPassTest, AgreesWithTheFieldThatEvaluatesItsNoisePerPixel) {
   constexpr int kW = 96, kH = 1080;
   const float aspect = static_cast<float>(kW) / kH;
   const float time = 4.1f, drift = -0.18f;
@@ -241,13 +241,13 @@ TEST_F(TallFieldPassTest, AgreesWithTheFieldThatEvaluatesItsNoisePerPixel) {
   ref::Image sheet(kW / 2, kH / 2), relief(kW / 2, kH / 2);
   sheet.texels = noise[0];
   relief.texels = noise[1];
-  ref::TallFieldUniforms tu;
+  ref::NoiseFieldUniforms tu;
   tu.res = fu.res;
   tu.time = time;
   tu.holes = fu.holes;
   tu.drops = fu.drops;
   tu.lace = fu.lace;
-  const std::vector<vec4> tall = DrawTallField(wake, sheet, relief, tu);
+  const std::vector<vec4> tall = DrawNoiseField(wake, sheet, relief, tu);
   ASSERT_EQ(direct.size(), static_cast<size_t>(kW * kH));
   ASSERT_EQ(tall.size(), direct.size());
 

@@ -40,8 +40,9 @@ uniform sampler2D uRelief;
 #define uDrops vSheet.w
 #define uLace vLace
 
-// The field of 1000 lines and more, from the noise pass's two pictures at half its size: the
-// sheet as the other field pass makes it, the relief's slope half a step ahead diagonally.
+// The field from the noise pass's two pictures at half its size (fields of 1000 lines and more,
+// and "Low"): the sheet as the other field pass makes it, the relief's slope half a step ahead
+// diagonally.
 void main() {
   vec2 uv = vUV;
   float W0 = texture(uW, uv).r;
