@@ -186,13 +186,16 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
   Frame();
   Frame();
   ASSERT_EQ(Wake("uReset"), 0.0f);
-  const GLuint field = DrawnInto(field_);
+  // "Low" draws the field from the noise; "Auto" draws the short field into the same target.
+  const GLuint field = DrawnInto(noiseField_), noise = DrawnInto(noise_);
+  EXPECT_NE(field, 0u);
   EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 480.0f);
 
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 0.0f), FF_SUCCESS);
   Frame();
   EXPECT_EQ(TargetsMade(), 4) << "mattes and wakes only";
   EXPECT_EQ(DrawnInto(field_), field) << "the field is kept";
+  EXPECT_FALSE(glIsFramebuffer(noise)) << "the noise target is let go";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 500.0f);
   Frame();
@@ -207,9 +210,9 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
 }
 
-TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldAndItsWarps) {
+TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldItsWarpsAndItsNoise) {
   // "Low" at 500x20 and 501x20 share the simulation size 480x19; the field follows the output,
-  // the warps (under 270 lines) the field.
+  // the warps (under 270 lines) and the noise the field.
   Init(500, 20);
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
   ASSERT_EQ(tide::SimulationSize(500, 20, tide::Quality::Low), tide::SimulationSize(501, 20, tide::Quality::Low));
@@ -218,9 +221,9 @@ TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldAn
   Frame();
   Resize(501, 20);
   Frame();
-  EXPECT_EQ(TargetsMade(), 2);
+  EXPECT_EQ(TargetsMade(), 3);
   EXPECT_EQ(Wake("uReset"), 0.0f);
-  EXPECT_EQ(recorder_.Record().Uniform(field_, "uRes")[0], 501.0f);
+  EXPECT_EQ(recorder_.Record().Uniform(noiseField_, "uRes")[0], 501.0f);
 }
 
 TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
