@@ -226,6 +226,8 @@ struct Instance {
   }
 };
 
+constexpr int kCopiesPerRound = 5;
+
 // A full-screen pass copying the input picture into the host framebuffer: the unit of cost.
 // llvmpipe's GL_TIME_ELAPSED comes out far too short, and erratic, for a draw this light, so the
 // copy is timed by the clock between a glFinish before its draw and one after it; for the
@@ -447,8 +449,9 @@ int main(int argc, char** argv) {
           Instance& inst = *instances[side * 3 + q];
           if (!inst.Measure()) return 1;
         }
+      // A few copies a round: one copy's clock carries more scatter than the plugin's passes do.
       instances.back()->session.MakeCurrent();
-      copy.Measure(instances.back()->session, instances.back()->poses[0]);
+      for (int c = 0; c < kCopiesPerRound; ++c) copy.Measure(instances.back()->session, instances.back()->poses[0]);
       std::fprintf(stderr, "%dx%d round %d/%d\n", size.width, size.height, r + 1, rounds);
     }
     const double passThrough = Median(copy.ms);
@@ -496,7 +499,8 @@ int main(int argc, char** argv) {
         "the plugin's calls bind to); the matte includes its mip chain. Frame: one query around the whole "
         "ProcessOpenGL call in a frame with no other query. Pass-through: one full-screen draw copying the input "
         "into the host framebuffer at the output size, timed by the clock between glFinish calls on either side "
-        "(llvmpipe's query is far too short for so light a draw); `×pt` is a cost divided by it.\n"
+        "(llvmpipe's query is far too short for so light a draw), "
+     << kCopiesPerRound << " copies a round, the median of all; `×pt` is a cost divided by it.\n"
      << "- CPU: inside one ProcessOpenGL call, without glFinish; *thread* is the calling thread's CPU time, *wall* "
         "includes llvmpipe waiting for its own earlier passes when a pass samples a texture the previous one drew.\n\n"
      << "These figures come from Mesa's llvmpipe, a CPU rasteriser: they carry over to a GPU only as proportions "
