@@ -6,7 +6,8 @@
 // dynamic linker binds the plugin's calls to, and brackets each of the plugin's draws with a
 // GL_TIME_ELAPSED query. Every pass draws one full-screen triangle, so the draws are the passes
 // in pipeline order; the span between the matte draw and the wake draw is the matte's mip chain.
-// Builds from before the warp pass draw one pass fewer: each instance's draws are counted.
+// Builds draw five passes, six where the field takes the noise pass, four from before the warp
+// pass: each instance's draws are counted.
 // Whole-frame and CPU figures come from other frames, with no query inside the plugin's call.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -94,12 +95,16 @@ namespace {
 // ---- measurement -------------------------------------------------------------------------------
 
 const char* const kQualityNames[3] = {"Auto", "Low", "High"};
-constexpr int kPasses = 5;
-const char* const kPassNames[kPasses] = {"matte", "wake", "warp", "field", "composite"};
-constexpr int kWarp = 2, kField = 3;
+constexpr int kPasses = 6;
+const char* const kPassNames[kPasses] = {"matte", "wake", "warp", "noise", "field", "composite"};
+constexpr int kWarp = 2, kNoise = 3, kField = 4;
 
-// The pass a build's draw stands for: a build drawing one pass fewer has no warp.
-int PassOfDraw(int draws, int draw) { return draws == kPasses || draw < kWarp ? draw : draw + 1; }
+// The pass a build's draw stands for: five draws have no noise pass, four no warp either.
+int PassOfDraw(int draws, int draw) {
+  if (draws == kPasses) return draw;
+  if (draws == kPasses - 1) return draw < kNoise ? draw : draw + 1;
+  return draw < kWarp ? draw : draw + 2;
+}
 
 struct Size {
   int width, height;
@@ -175,9 +180,9 @@ struct Instance {
     gTiming = nullptr;
     if (!ok) return false;
     const int found = timing.segments / 2;
-    if (found != kPasses && found != kPasses - 1) {
-      std::fprintf(stderr, "%s: %d timed segments, expected %d or %d\n", label.c_str(), timing.segments,
-                   2 * (kPasses - 1), 2 * kPasses);
+    if (found < kPasses - 2 || found > kPasses) {
+      std::fprintf(stderr, "%s: %d timed segments, expected %d to %d\n", label.c_str(), timing.segments,
+                   2 * (kPasses - 2), 2 * kPasses);
       return false;
     }
     if (draws != 0 && found != draws) {
@@ -220,6 +225,8 @@ struct Instance {
     session.Close();
   }
 };
+
+constexpr int kCopiesPerRound = 5;
 
 // A full-screen pass copying the input picture into the host framebuffer: the unit of cost.
 // llvmpipe's GL_TIME_ELAPSED comes out far too short, and erratic, for a draw this light, so the
@@ -300,10 +307,10 @@ struct Result {
   double passThrough;
 };
 
-// The warp only feeds the field: together they are the water field, a build without the warp
-// spending nothing on it.
+// The warp and the noise only feed the field: together they are the water field, a build without
+// one of them spending nothing on it.
 double WaterField(const double (&pass)[kPasses]) {
-  return (std::isnan(pass[kWarp]) ? 0.0 : pass[kWarp]) + pass[kField];
+  return (std::isnan(pass[kWarp]) ? 0.0 : pass[kWarp]) + (std::isnan(pass[kNoise]) ? 0.0 : pass[kNoise]) + pass[kField];
 }
 
 std::string Renderer() {
@@ -442,8 +449,9 @@ int main(int argc, char** argv) {
           Instance& inst = *instances[side * 3 + q];
           if (!inst.Measure()) return 1;
         }
+      // A few copies a round: one copy's clock carries more scatter than the plugin's passes do.
       instances.back()->session.MakeCurrent();
-      copy.Measure(instances.back()->session, instances.back()->poses[0]);
+      for (int c = 0; c < kCopiesPerRound; ++c) copy.Measure(instances.back()->session, instances.back()->poses[0]);
       std::fprintf(stderr, "%dx%d round %d/%d\n", size.width, size.height, r + 1, rounds);
     }
     const double passThrough = Median(copy.ms);
@@ -491,17 +499,18 @@ int main(int argc, char** argv) {
         "the plugin's calls bind to); the matte includes its mip chain. Frame: one query around the whole "
         "ProcessOpenGL call in a frame with no other query. Pass-through: one full-screen draw copying the input "
         "into the host framebuffer at the output size, timed by the clock between glFinish calls on either side "
-        "(llvmpipe's query is far too short for so light a draw); `×pt` is a cost divided by it.\n"
+        "(llvmpipe's query is far too short for so light a draw), "
+     << kCopiesPerRound << " copies a round, the median of all; `×pt` is a cost divided by it.\n"
      << "- CPU: inside one ProcessOpenGL call, without glFinish; *thread* is the calling thread's CPU time, *wall* "
         "includes llvmpipe waiting for its own earlier passes when a pass samples a texture the previous one drew.\n\n"
      << "These figures come from Mesa's llvmpipe, a CPU rasteriser: they carry over to a GPU only as proportions "
         "(between passes, sizes and builds), not as times.\n\n";
 
-  // Pass columns in pipeline order, the water field (warp + field) after the field.
+  // Pass columns in pipeline order, the water field (warp + noise + field) after the field.
   std::string passHeader;
   for (int p = 0; p < kPasses; ++p) {
     passHeader += std::string("| ") + kPassNames[p] + " ";
-    if (p == kField) passHeader += "| water field (warp + field) ";
+    if (p == kField) passHeader += "| water field (warp + noise + field) ";
   }
   passHeader += "|";
   md << "## GPU time per pass, ms (and as a ratio to the pass-through)\n\n"
@@ -536,8 +545,9 @@ int main(int argc, char** argv) {
   });
 
   md << "\n## After against before (same run)\n\n"
-     << "The water field is the warp and the field together (the warp pass only feeds the field); a build "
-        "without a warp pass counts its field alone.\n\n"
+     << "The water field is the warp, the noise and the field together (the warp and the noise pass only "
+        "feed the field); a build or size without one of them counts the others. The noise pass is drawn for "
+        "fields of 1000 lines and more only.\n\n"
      << "| output | Quality | water field speed-up (GPU time) | water field speed-up (CPU time) "
         "| frame after / before (GPU time) | frame after / before (CPU time) |\n|---|---|---|---|---|---|\n";
   for (const Size s : sizes)
@@ -576,7 +586,8 @@ int main(int argc, char** argv) {
   std::ofstream(out + "/BENCHMARKS.md") << md.str();
   {
     std::ofstream dat(out + "/pass-cost.dat");
-    dat << "# quality build pixels matte wake warp field composite frame passthrough (ms; NaN: no such pass)\n";
+    dat << "# quality build pixels matte wake warp noise field composite frame passthrough (ms; NaN: no such "
+           "pass)\n";
     for (int q = 0; q < 3; ++q)
       for (int a = 0; a < 2; ++a) {
         dat << "# " << kQualityNames[q] << " " << (a ? "after" : "before") << "\n";
@@ -594,10 +605,11 @@ int main(int argc, char** argv) {
       }
   }
   {
-    // Data blocks: index 0 Auto before, 1 Auto after. A build's warp is drawn only if it has one.
-    bool hasWarp[2] = {};
+    // Data blocks: index 0 Auto before, 1 Auto after. A pass is drawn only if the build has it.
+    bool has[kPasses][2] = {};
     for (const Result& r : results)
-      if (r.quality == 0 && !std::isnan(r.pass[kWarp])) hasWarp[r.after] = true;
+      for (int p = 0; p < kPasses; ++p)
+        if (r.quality == 0 && !std::isnan(r.pass[p])) has[p][r.after] = true;
     std::ofstream gp(out + "/pass-cost.gp");
     gp << "set terminal pngcairo size 900,600 noenhanced\n"
           "set output 'pass-cost.png'\n"
@@ -607,12 +619,13 @@ int main(int argc, char** argv) {
           "plot ";
     // Columns 4 on: the passes, the frame, the pass-through (one line: it is the same for both builds).
     constexpr int kLines = kPasses + 2;
-    const char* colours[kLines] = {"#1b9e77", "#d95f02", "#66a61e", "#7570b3", "#e7298a", "#000000", "#999999"};
+    const char* colours[kLines] = {"#1b9e77", "#d95f02", "#66a61e", "#a6761d",
+                                   "#7570b3", "#e7298a", "#000000", "#999999"};
     const char* separator = "";
     for (int c = 0; c < kLines; ++c)
       for (int a = 1; a >= 0; --a) {
         const bool passThroughLine = c == kLines - 1;
-        if ((passThroughLine && a == 0) || (c == kWarp && !hasWarp[a])) continue;
+        if ((passThroughLine && a == 0) || (c < kPasses && !has[c][a])) continue;
         std::string title = c < kPasses ? kPassNames[c] : passThroughLine ? "pass-through" : "frame";
         if (!passThroughLine) title += a ? " after" : " before";
         gp << separator << "'pass-cost.dat' index " << a << " using ($3/1e6):" << (4 + c)

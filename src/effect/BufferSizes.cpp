@@ -49,6 +49,14 @@ Size2 WarpSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(field.width * scale)), AtLeastMin(std::lround(field.height * scale))};
 }
 
+bool TakesNoisePass(Size2 field, Quality quality) {
+  return field.height >= kNoiseFieldLines || quality == Quality::Low;
+}
+
+Size2 NoiseSize(Size2 field) {
+  return Size2{AtLeastMin(std::lround(0.5 * field.width)), AtLeastMin(std::lround(0.5 * field.height))};
+}
+
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {
   const float x = spread + 0.3f * splash;
   const float h = static_cast<float>(simulationHeight);

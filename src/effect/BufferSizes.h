@@ -25,6 +25,16 @@ Size2 FieldSize(int32_t outputWidth, int32_t outputHeight, Quality quality);
 // linear filtering stays within half a percent of them.
 Size2 WarpSize(Size2 field);
 
+// Fields of this many lines and more, and every "Low" field, are drawn from the noise pass;
+// shorter "Auto" and "High" fields evaluate their noise per pixel, as the noise at half their
+// size would show.
+constexpr int32_t kNoiseFieldLines = 1000;
+bool TakesNoisePass(Size2 field, Quality quality);
+
+// The noise pass's buffers: half the field on each side, at least 16. Under a field of 1080
+// lines the sheet's finest noise still has ~12 texels per cycle, the relief's ~18.
+Size2 NoiseSize(Size2 field);
+
 // Radius of the soft envelope around the body, in simulation texels.
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);
 

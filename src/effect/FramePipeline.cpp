@@ -4,7 +4,10 @@
 //   wake      previous wake + both mattes -> other wake, then the two records swap
 //   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
 //             two outputs (the field at most 270 lines)
-//   field     wake + warps -> field target (capped by a pixel budget)
+//   noise     warps -> the noise target's two outputs at half the field (fields of 1000 lines
+//             and more, and "Low")
+//   field     wake + warps -> field target (capped by a pixel budget); after the noise pass the
+//             field reads the noise target instead of the warps
 //   composite input + field -> the host's framebuffer at the host's viewport
 //
 // Targets are (re)made only when their size or format changes and uniform locations are
@@ -28,13 +31,16 @@ using fxgl::gl;
 constexpr GLenum kMipUnit = GL_TEXTURE3;
 // The unit where the wake pass left last frame's matte and the field pass the warp slopes.
 constexpr int kLeftBoundUnit = FieldUniforms{}.warpSlopesUnit;
-static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit, "the composite clears one unit");
+static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit && kLeftBoundUnit == NoiseFieldUniforms{}.reliefUnit &&
+                  kLeftBoundUnit == NoiseUniforms{}.warpSlopesUnit,
+              "the composite clears one unit");
 
 Size2 TargetSize(PassId pass, const FrameSetup& setup) {
   switch (PassInfoOf(pass).size) {
     case SizeRule::Simulation: return setup.simulation;
     case SizeRule::Field: return setup.field;
     case SizeRule::Warp: return WarpSize(setup.field);
+    case SizeRule::Noise: return NoiseSize(setup.field);
     case SizeRule::Output: break;
   }
   return setup.output;
@@ -51,11 +57,20 @@ Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
 }  // namespace
 
-bool Tidewrap::CreateResources() { return passes_.BuildAll(); }
+bool Tidewrap::CreateResources() {
+  if (!passes_.BuildAll()) return false;
+  // The composite's program for the starting background and key; one that cannot be built
+  // leaves the generic program drawing, which is no failure.
+  compositePrograms_.Prepare(static_cast<int>(OptionOf<Background>(background_)),
+                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)));
+  return true;
+}
 
 void Tidewrap::AbandonResources() {
   passes_ = PassPrograms{};
+  compositePrograms_ = CompositePrograms{};
   warpTarget_ = fxgl::RenderTarget{};
+  noiseTarget_ = fxgl::RenderTarget{};
   fieldTarget_ = fxgl::RenderTarget{};
   matte_[0] = fxgl::RenderTarget{};
   matte_[1] = fxgl::RenderTarget{};
@@ -65,7 +80,9 @@ void Tidewrap::AbandonResources() {
 
 void Tidewrap::ReleaseResources() {
   passes_.Release();
+  compositePrograms_.Release();
   warpTarget_.Release();
+  noiseTarget_.Release();
   fieldTarget_.Release();
   matte_[0].Release();
   matte_[1].Release();
@@ -93,7 +110,14 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   const EnsureResult nextWake = EnsureTarget(otherWake_, PassId::Wake, setup);
   const EnsureResult warp = EnsureTarget(warpTarget_, PassId::Warp, setup);
   const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
-  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field})
+  // A field without the noise pass needs no noise target: one left from before is let go.
+  setup.noise = TakesNoisePass(setup.field, quality);
+  EnsureResult noise = EnsureResult::Kept;
+  if (setup.noise)
+    noise = EnsureTarget(noiseTarget_, PassId::Noise, setup);
+  else if (noiseTarget_.framebuffer != 0)
+    noiseTarget_.Release();
+  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, noise})
     if (r == EnsureResult::Failed) return false;
   if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
     resetCounter_ = 0;
@@ -107,6 +131,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   DrawMatte(frame, setup);
   DrawWake(frame, setup);
   DrawWarp(setup);
+  if (setup.noise) DrawNoise(setup);
   DrawField(setup);
   DrawComposite(frame, setup);
   return true;
@@ -183,22 +208,50 @@ void Tidewrap::DrawWarp(const FrameSetup& setup) {
   GetDrawContext().DrawFullscreen();
 }
 
-void Tidewrap::DrawField(const FrameSetup& setup) {
+void Tidewrap::DrawNoise(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
-  FieldUniforms u;
-  u.res = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
+  NoiseUniforms u;
   u.aspect = setup.aspect;
   u.time = setup.time;
-  u.holes = ParamValue(holes_);
-  u.lace = ParamValue(lace_);
   u.drift = LaceDrift();
-  u.drops = ParamValue(droplets_);
+  u.step = 0.75f / static_cast<float>(setup.field.height);
 
-  fxgl::BindTarget(fieldTarget_);
-  draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+  fxgl::BindTarget(noiseTarget_);
   draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
   draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
+  draw.DrawFullscreen();
+}
+
+void Tidewrap::DrawField(const FrameSetup& setup) {
+  fxgl::DrawContext& draw = GetDrawContext();
+  const Float2 res{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
+  fxgl::BindTarget(fieldTarget_);
+  if (setup.noise) {
+    NoiseFieldUniforms u;
+    u.res = res;
+    u.time = setup.time;
+    u.holes = ParamValue(holes_);
+    u.lace = ParamValue(lace_);
+    u.drops = ParamValue(droplets_);
+    draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.sheetUnit, noiseTarget_.color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.reliefUnit, noiseTarget_.color1.name, GL_TEXTURE_2D);
+    ApplyPassUniforms(passes_, u);
+  } else {
+    FieldUniforms u;
+    u.res = res;
+    u.aspect = setup.aspect;
+    u.time = setup.time;
+    u.holes = ParamValue(holes_);
+    u.lace = ParamValue(lace_);
+    u.drift = LaceDrift();
+    u.drops = ParamValue(droplets_);
+    draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
+    ApplyPassUniforms(passes_, u);
+  }
   draw.DrawFullscreen();
 }
 
@@ -233,9 +286,10 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);
   draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
   draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
-  // The warp slopes are still bound from the field pass; the composite samples nothing there.
+  // The warp slopes or the relief are still bound from the field pass; the composite samples
+  // nothing there.
   draw.BindTexture(kLeftBoundUnit, 0, GL_TEXTURE_2D);
-  ApplyPassUniforms(passes_, u);
+  ApplyPassUniforms(compositePrograms_.For(u, passes_[PassId::Composite]), u);
   draw.DrawFullscreen();
 }
 

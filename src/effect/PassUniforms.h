@@ -46,6 +46,16 @@ struct WarpUniforms {
   float time = 0.0f;
   float drift = -0.18f;
 };
+// The sheet's noise for the field, at half its size; step is the field's relief step.
+struct NoiseUniforms {
+  int warpUnit = 1;
+  int warpSlopesUnit = 2;
+  float aspect = 1.0f;
+  float time = 0.0f;
+  float drift = -0.18f;
+  float step = 0.75f / 1080.0f;
+};
+
 struct FieldUniforms {
   int wakeUnit = 0;
   int warpUnit = 1;
@@ -57,6 +67,18 @@ struct FieldUniforms {
   float drops = 0.5f;
   float lace = 0.8f;
   float drift = -0.18f;
+};
+
+// The field of 1000 lines and more, from the noise pass's two pictures.
+struct NoiseFieldUniforms {
+  int wakeUnit = 0;
+  int sheetUnit = 1;
+  int reliefUnit = 2;
+  Float2 res{16.0f, 1080.0f};
+  float time = 0.0f;
+  float holes = 0.65f;
+  float drops = 0.5f;
+  float lace = 0.8f;
 };
 
 struct CompositeUniforms {

@@ -41,6 +41,17 @@ constexpr UniformField kWarpFields[] = {
     FXGL_UNIFORM(WarpUniforms, time, "uTime"),
     FXGL_UNIFORM(WarpUniforms, drift, "uDrift"),
 };
+constexpr UniformField kNoiseFields[] = {
+    FXGL_UNIFORM(NoiseUniforms, warpUnit, "uWarp"), FXGL_UNIFORM(NoiseUniforms, warpSlopesUnit, "uWarpSlopes"),
+    FXGL_UNIFORM(NoiseUniforms, aspect, "uAspect"), FXGL_UNIFORM(NoiseUniforms, time, "uTime"),
+    FXGL_UNIFORM(NoiseUniforms, drift, "uDrift"),   FXGL_UNIFORM(NoiseUniforms, step, "uStep"),
+};
+constexpr UniformField kNoiseFieldFields[] = {
+    FXGL_UNIFORM(NoiseFieldUniforms, wakeUnit, "uW"),        FXGL_UNIFORM(NoiseFieldUniforms, sheetUnit, "uSheet"),
+    FXGL_UNIFORM(NoiseFieldUniforms, reliefUnit, "uRelief"), FXGL_UNIFORM(NoiseFieldUniforms, res, "uRes"),
+    FXGL_UNIFORM(NoiseFieldUniforms, time, "uTime"),         FXGL_UNIFORM(NoiseFieldUniforms, holes, "uHoles"),
+    FXGL_UNIFORM(NoiseFieldUniforms, drops, "uDrops"),       FXGL_UNIFORM(NoiseFieldUniforms, lace, "uLace"),
+};
 constexpr UniformField kFieldFields[] = {
     FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),
     FXGL_UNIFORM(FieldUniforms, warpUnit, "uWarp"),
@@ -97,8 +108,24 @@ bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id) {
     program.buildLog = std::string("no embedded shader ") + pass.file;
     return false;
   }
-  const std::string expanded = ExpandEffectIncludes(source);
-  return program.Build(expanded.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+  return BuildPassSource(program, id, ExpandEffectIncludes(source));
+}
+
+std::string WithDefine(const std::string& source, const char* define) {
+  // After the #version line, which must stay first.
+  const std::size_t lineEnd = source.find('\n');
+  if (lineEnd == std::string::npos) return std::string();
+  std::string text = source;
+  text.insert(lineEnd + 1, std::string("#define ") + define + "\n");
+  return text;
+}
+
+bool BuildPassSource(fxgl::ShaderProgram& program, PassId id, const std::string& expanded) {
+  const PassInfo& pass = PassInfoOf(id);
+  if (expanded.find(std::string("#ifdef ") + kOwnVertexStage) == std::string::npos)
+    return program.Build(expanded.c_str(), pass.file, nullptr, pass.uniforms, pass.uniformCount);
+  const std::string vertex = WithDefine(expanded, kOwnVertexStage);
+  return program.Build(expanded.c_str(), pass.file, vertex.c_str(), pass.uniforms, pass.uniformCount);
 }
 
 bool PassPrograms::BuildAll() {

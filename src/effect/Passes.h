@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "effect/PassUniforms.h"
 #include "gl/GlApi.h"
@@ -22,16 +23,20 @@ enum class SizeRule {
   Simulation,  // SimulationSize of the output, by "Quality"
   Field,       // FieldSize of the output, by "Quality"
   Warp,        // WarpSize of the field
+  Noise,       // NoiseSize of the field
   Output,      // the host's framebuffer
 };
 
 // id, GLSL file, target format (0: the host's framebuffer), its number of colour outputs, size
-// rule, uniform record. In the order a frame draws them.
-#define TIDE_PASSES(X)                                                  \
-  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms) \
-  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)  \
-  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms)     \
-  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms) \
+// rule, uniform record. In the order a frame draws them; a frame draws either the noise and the
+// field from the noise (fields of 1000 lines and more, and "Low") or the field.
+#define TIDE_PASSES(X)                                                                  \
+  X(Matte, "tide_matte", GL_R8, 1, SizeRule::Simulation, MatteUniforms)                 \
+  X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)                  \
+  X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms)                     \
+  X(Noise, "tide_noise", GL_RGBA16F, 2, SizeRule::Noise, NoiseUniforms)                 \
+  X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)                 \
+  X(NoiseField, "tide_field_noise", GL_RGBA16F, 1, SizeRule::Field, NoiseFieldUniforms) \
   X(Composite, "tide_comp", 0, 1, SizeRule::Output, CompositeUniforms)
 
 #define TIDE_PASS_ENUMERATOR(id, file, format, outputs, size, Record) id,
@@ -77,6 +82,18 @@ struct PassPrograms {
 
 // Builds the pass's program from its embedded source, includes expanded, with its uniform layout.
 bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
+
+// A pass file with "#ifdef TIDE_VERTEX_STAGE" carries its own vertex stage: the same text with
+// that name defined, which must make the full-screen triangle (every pass is drawn with three
+// vertices). The others get the default full-screen vertex stage.
+constexpr const char kOwnVertexStage[] = "TIDE_VERTEX_STAGE";
+
+// Builds the pass's program from a source with its includes expanded (the pass's file, perhaps
+// with definitions added).
+bool BuildPassSource(fxgl::ShaderProgram& program, PassId id, const std::string& expanded);
+
+// `source` with "#define <define>" after its #version line; empty when it has none.
+std::string WithDefine(const std::string& source, const char* define);
 
 // Makes the program current and sets the record's uniforms (those that changed since the
 // program last got them); false (and nothing set) when the program was not built for the

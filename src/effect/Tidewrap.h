@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "effect/BufferSizes.h"
+#include "effect/CompositePrograms.h"
 #include "effect/Options.h"
 #include "effect/Passes.h"
 #include "framework/FxPlugin.h"
@@ -20,7 +21,8 @@ struct FrameSetup {
   Size2 field;       // SizeRule::Field
   float aspect = 1.0f;
   float splash = 0.0f;
-  float time = 0.0f;  // ShaderTime of the effect's clock
+  float time = 0.0f;   // ShaderTime of the effect's clock
+  bool noise = false;  // the field is drawn from the noise pass
 };
 
 class Tidewrap final : public fx::FxPlugin {
@@ -40,6 +42,7 @@ class Tidewrap final : public fx::FxPlugin {
   void DrawWarp(const FrameSetup& setup);
   // How fast the lace rises with "Flow Up".
   float LaceDrift() const { return 0.6f * ParamValue(flowUp_); }
+  void DrawNoise(const FrameSetup& setup);
   void DrawField(const FrameSetup& setup);
   void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
 
@@ -77,10 +80,12 @@ class Tidewrap final : public fx::FxPlugin {
 
   // Frame pipeline: programs from CreateResources, targets from the first frame.
   PassPrograms passes_;
+  CompositePrograms compositePrograms_;  // the composite specialised by background and key
   fxgl::RenderTarget matte_[2];
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;
   fxgl::RenderTarget warpTarget_;
+  fxgl::RenderTarget noiseTarget_;  // for fields that take the noise pass only
   fxgl::RenderTarget fieldTarget_;
   int32_t matteIndex_ = 0;    // which matte holds this frame's matte; flips every matte pass
   int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made

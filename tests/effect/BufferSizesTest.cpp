@@ -56,6 +56,26 @@ TEST(BufferSizes, WarpsAreTheFieldAtMost270LinesAtLeastSixteen) {
   }
 }
 
+TEST(BufferSizes, TheNoisePassServesFieldsOf1000LinesAndEveryLowFieldAtHalfTheirSize) {
+  using tide::Quality;
+  const struct {
+    Size2 field;
+    Quality quality;
+    bool noise;
+    Size2 noiseSize;
+  } cases[] = {
+      {{1920, 1080}, Quality::Auto, true, {960, 540}}, {{2560, 1440}, Quality::High, true, {1280, 720}},
+      {{1778, 1000}, Quality::Auto, true, {889, 500}}, {{1776, 999}, Quality::Auto, false, {888, 500}},
+      {{1280, 720}, Quality::High, false, {640, 360}}, {{960, 540}, Quality::Low, true, {480, 270}},
+      {{640, 360}, Quality::Low, true, {320, 180}},    {{20, 20}, Quality::Low, true, {16, 16}},  // 16 at least
+      {{1921, 1081}, Quality::Auto, true, {961, 541}},                                            // halves go up
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tide::TakesNoisePass(c.field, c.quality), c.noise) << c.field.width << "x" << c.field.height;
+    EXPECT_EQ(tide::NoiseSize(c.field), c.noiseSize) << c.field.width << "x" << c.field.height;
+  }
+}
+
 TEST(BufferSizes, EnvelopeRadiusAndLevels) {
   // "Spread" 0.7, no splash, 540 lines: r = (0.02 + 0.112) * 540.
   const float r = tide::EnvelopeRadius(0.7f, 0.0f, 540);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "effect/CompositePrograms.h"
 #include "support/gl/PassFixture.h"
 
 namespace passtest {
@@ -92,6 +93,20 @@ class CompositePassTest : public PassTest {
                          int width = kN, int height = kN, GLenum format = GL_RGBA32F) {
     PassDraw pass;
     BuildPass(pass, tide::PassId::Composite);
+    return DrawWith(pass, input, field, u, width, height, format);
+  }
+
+  // The same with the specialised program the record's values select.
+  std::vector<vec4> DrawSpecialised(const ref::Image& input, const ref::Image& field, const ref::CompositeUniforms& u) {
+    PassDraw pass;
+    tide::CompositeVariant variant;
+    EXPECT_TRUE(tide::CompositeVariantOf(u, variant));
+    EXPECT_TRUE(tide::BuildCompositeVariant(pass.program, variant)) << pass.program.buildLog;
+    return DrawWith(pass, input, field, u, kN, kN, GL_RGBA32F);
+  }
+
+  std::vector<vec4> DrawWith(PassDraw& pass, const ref::Image& input, const ref::Image& field,
+                             const ref::CompositeUniforms& u, int width, int height, GLenum format) {
     fxgl::Texture in, fd;
     EXPECT_TRUE(Upload(in, input));
     EXPECT_TRUE(Upload(fd, field));
@@ -195,6 +210,56 @@ TEST_F(CompositePassTest, MatchesTheModel) {
     c.change(u);
     const ref::Image& field = c.field != nullptr ? *c.field : sheet;
     ExpectMatchesModel(input, field, u, Draw(input, field, u));
+    ExpectMatchesModel(input, field, u, DrawSpecialised(input, field, u));
+  }
+}
+
+TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
+  // Every background and key, metal off and on, with front water, on a keyable input. The
+  // specialised program runs the same operations, some on constants the compiler folds, so only
+  // the order of rounding may differ: a few ulp of colours up to ~1 (6e-8 measured on llvmpipe).
+  // 1e-6 allows for other compilers; code a constant leaves out wrongly (a lost background, key
+  // or metal term) moves colours by 1e-2 or more.
+  const ref::Image input = Input(53), field = Sheet();
+  int compared = 0;
+  for (int bg = 0; bg < static_cast<int>(tide::kBackgroundCount); ++bg)
+    for (int key = 0; key < static_cast<int>(tide::kSubjectKeyCount); ++key)
+      for (float metal : {0.0f, 0.6f}) {
+        SCOPED_TRACE(testing::Message() << "background " << bg << ", key " << key << ", metal " << metal);
+        ref::CompositeUniforms u = Defaults();
+        u.bg = bg;
+        u.matte = key;
+        u.metal = metal;
+        u.front = 0.8f;
+        u.thr = 0.3f;
+        u.soft = 0.2f;
+        const std::vector<vec4> generic = Draw(input, field, u), specialised = DrawSpecialised(input, field, u);
+        ASSERT_EQ(generic.size(), specialised.size());
+        ASSERT_EQ(generic.size(), static_cast<size_t>(kN * kN));
+        float worst = 0.0f;
+        for (size_t k = 0; k < generic.size(); ++k)
+          for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(generic[k][c] - specialised[k][c]));
+        EXPECT_LE(worst, 1e-6f);
+        ++compared;
+      }
+  EXPECT_EQ(compared, 2 * static_cast<int>(tide::CompositePrograms::kCount));
+}
+
+TEST(CompositeVariantTest, ValuesOutsideTheListsHaveNoSpecialisedProgram) {
+  const struct {
+    int bg, key;
+    bool known;
+  } cases[] = {{0, 0, true}, {3, 5, true}, {-1, 0, false}, {4, 0, false}, {0, -1, false}, {0, 6, false}};
+  for (const auto& c : cases) {
+    tide::CompositeUniforms u;
+    u.bg = c.bg;
+    u.matte = c.key;
+    tide::CompositeVariant v;
+    EXPECT_EQ(tide::CompositeVariantOf(u, v), c.known) << c.bg << "," << c.key;
+    if (c.known) {
+      EXPECT_EQ(v.background, c.bg);
+      EXPECT_EQ(v.key, c.key);
+    }
   }
 }
 

@@ -3,11 +3,13 @@
 // context; no hook in the effect is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "effect/BufferSizes.h"
@@ -25,9 +27,11 @@ namespace {
 using testsupport::GlRecord;
 
 // Host indices of the controls used here.
+constexpr uint32_t kStyle = 0;
 constexpr uint32_t kSpread = 2;
 constexpr uint32_t kSpeed = 6;
 constexpr uint32_t kSplash = 16;
+constexpr uint32_t kBackground = 18;
 constexpr uint32_t kQuality = 21;
 constexpr uint32_t kSubjectKey = 22;
 
@@ -53,17 +57,18 @@ class FramePipelineTest : public testsupport::GlTest {
   }
 
   void Init(uint32_t w, uint32_t h) {
+    const std::size_t before = recorder_.Record().programsCreated.size();
     ASSERT_EQ(effect_->InitGL(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS);
     const auto& programs = recorder_.Record().programsCreated;
-    ASSERT_GE(programs.size(), tide::kPassCount);
-    // Built in the pass table's order, the last kPassCount programs.
-    const auto program = [&](tide::PassId id) {
-      return programs[programs.size() - tide::kPassCount + static_cast<std::size_t>(id)];
-    };
+    ASSERT_GE(programs.size(), before + tide::kPassCount);
+    // Built first, in the pass table's order; the composite's specialised programs follow.
+    const auto program = [&](tide::PassId id) { return programs[before + static_cast<std::size_t>(id)]; };
     matte_ = program(tide::PassId::Matte);
     wake_ = program(tide::PassId::Wake);
     warp_ = program(tide::PassId::Warp);
+    noise_ = program(tide::PassId::Noise);
     field_ = program(tide::PassId::Field);
+    noiseField_ = program(tide::PassId::NoiseField);
     composite_ = program(tide::PassId::Composite);
   }
 
@@ -82,6 +87,13 @@ class FramePipelineTest : public testsupport::GlTest {
     ASSERT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
   }
 
+  // The program that drew into the host's framebuffer this frame: the composite's.
+  GLuint CompositeDrawn() const { return DrawnBy(output_.framebuffer); }
+  GLuint DrawnBy(GLuint framebuffer) const {
+    for (const auto& use : recorder_.Record().uses)
+      if (use.second == framebuffer) return use.first;
+    return 0;
+  }
   float Wake(const char* name) const { return recorder_.Record().Uniform(wake_, name)[0]; }
   int TargetsMade() const { return static_cast<int>(recorder_.Record().framebuffersGenerated.size()); }
   // The framebuffer the given program drew into this frame.
@@ -97,7 +109,7 @@ class FramePipelineTest : public testsupport::GlTest {
   std::unique_ptr<tide::Tidewrap> effect_;
   fxgl::Texture input_;
   fxgl::RenderTarget output_;
-  GLuint matte_ = 0, wake_ = 0, warp_ = 0, field_ = 0, composite_ = 0;
+  GLuint matte_ = 0, wake_ = 0, warp_ = 0, noise_ = 0, field_ = 0, noiseField_ = 0, composite_ = 0;
 };
 
 TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
@@ -111,13 +123,44 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   Frame();
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
-  // Each pass draws once, the composite into the host's framebuffer.
-  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount);
-  EXPECT_EQ(DrawnInto(composite_), output_.framebuffer);
+  // Each pass of a short field draws once, the composite into the host's framebuffer.
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
+  EXPECT_EQ(DrawnInto(noise_), 0u);
+  EXPECT_EQ(DrawnInto(noiseField_), 0u);
+  EXPECT_NE(CompositeDrawn(), 0u);
   // The warps are drawn for the moment and lace drift the field draws with.
   const auto& record = recorder_.Record();
   for (const char* name : {"uTime", "uDrift", "uAspect"})
     EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(field_, name)[0]) << name;
+}
+
+// A field of 1000 lines takes the noise pass and the field from the noise instead of the field; going
+// short again lets the noise target go and draws the field.
+TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheField) {
+  Init(24, 1000);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 7) << "two mattes, two wakes, the warps, the noise, one field";
+  Frame();
+  EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
+  const auto& record = recorder_.Record();
+  EXPECT_EQ(record.uses.size(), tide::kPassCount - 1);
+  EXPECT_EQ(DrawnInto(field_), 0u);
+  const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(noiseField_);
+  EXPECT_NE(noiseTarget, 0u);
+  EXPECT_NE(fieldTarget, 0u);
+  EXPECT_NE(noiseTarget, fieldTarget);
+  EXPECT_EQ(record.Uniform(noise_, "uStep")[0], 0.75f / 1000.0f);
+  for (const char* name : {"uTime", "uDrift", "uAspect"})
+    EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(noise_, name)[0]) << name;
+  EXPECT_EQ(record.Uniform(warp_, "uTime")[0], record.Uniform(noiseField_, "uTime")[0]);
+
+  Resize(24, 998);
+  Frame();
+  EXPECT_EQ(TargetsMade(), 1) << "only the field is remade";
+  EXPECT_EQ(DrawnInto(noise_), 0u);
+  EXPECT_EQ(DrawnInto(noiseField_), 0u);
+  EXPECT_NE(DrawnInto(field_), 0u);
+  EXPECT_FALSE(glIsFramebuffer(noiseTarget)) << "the noise target is let go";
 }
 
 TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {
@@ -143,13 +186,16 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
   Frame();
   Frame();
   ASSERT_EQ(Wake("uReset"), 0.0f);
-  const GLuint field = DrawnInto(field_);
+  // "Low" draws the field from the noise; "Auto" draws the short field into the same target.
+  const GLuint field = DrawnInto(noiseField_), noise = DrawnInto(noise_);
+  EXPECT_NE(field, 0u);
   EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 480.0f);
 
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 0.0f), FF_SUCCESS);
   Frame();
   EXPECT_EQ(TargetsMade(), 4) << "mattes and wakes only";
   EXPECT_EQ(DrawnInto(field_), field) << "the field is kept";
+  EXPECT_FALSE(glIsFramebuffer(noise)) << "the noise target is let go";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   EXPECT_FLOAT_EQ(recorder_.Record().Uniform(wake_, "uTexel")[0], 1.0f / 500.0f);
   Frame();
@@ -164,9 +210,9 @@ TEST_F(FramePipelineTest, QualitySwitchRemakesOnlyMatteAndWakeAndResets) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
 }
 
-TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldAndItsWarps) {
+TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldItsWarpsAndItsNoise) {
   // "Low" at 500x20 and 501x20 share the simulation size 480x19; the field follows the output,
-  // the warps (under 270 lines) the field.
+  // the warps (under 270 lines) and the noise the field.
   Init(500, 20);
   ASSERT_EQ(effect_->SetFloatParameter(kQuality, 1.0f), FF_SUCCESS);
   ASSERT_EQ(tide::SimulationSize(500, 20, tide::Quality::Low), tide::SimulationSize(501, 20, tide::Quality::Low));
@@ -175,9 +221,9 @@ TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldAn
   Frame();
   Resize(501, 20);
   Frame();
-  EXPECT_EQ(TargetsMade(), 2);
+  EXPECT_EQ(TargetsMade(), 3);
   EXPECT_EQ(Wake("uReset"), 0.0f);
-  EXPECT_EQ(recorder_.Record().Uniform(field_, "uRes")[0], 501.0f);
+  EXPECT_EQ(recorder_.Record().Uniform(noiseField_, "uRes")[0], 501.0f);
 }
 
 TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
@@ -257,7 +303,57 @@ TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
   ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, 5.0f), FF_SUCCESS);
   Frame();
   EXPECT_EQ(recorder_.Record().Uniform(matte_, "uMatte")[0], 5.0f);
-  EXPECT_EQ(recorder_.Record().Uniform(composite_, "uMatte")[0], 5.0f);
+  // The composite's program for the whole-picture key has the key as a constant: it never asks
+  // for the threshold that every other key reads.
+  const GLuint composite = CompositeDrawn();
+  ASSERT_NE(composite, 0u);
+  EXPECT_NE(composite, composite_);
+  EXPECT_FALSE(recorder_.Record().WasSet(composite, "uMatte"));
+  EXPECT_FALSE(recorder_.Record().WasSet(composite, "uThr"));
+}
+
+TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
+  Init(64, 36);
+  const std::size_t built = recorder_.Record().programsCreated.size();
+  // The start's background and key are ready; any other combination is built by the first frame
+  // that needs it, and drawn by that program when it comes back. "Style" changes no program.
+  const struct {
+    std::vector<std::pair<uint32_t, float>> change;
+    int made;
+    int sameAs;  // the step whose program draws again; -1 for a new one
+  } steps[] = {
+      {{}, 0, -1},
+      {{{kStyle, 3.0f}}, 0, 0},  // Mercury: liquid metal
+      {{{kBackground, 2.0f}}, 1, -1},
+      {{{kSubjectKey, 3.0f}}, 1, -1},
+      {{{kStyle, 0.0f}}, 0, 3},
+      {{{kSubjectKey, 0.0f}}, 0, 2},
+      {{{kBackground, 0.0f}}, 0, 0},
+  };
+  std::vector<GLuint> drawnBy;
+  int madeInAll = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(drawnBy.size());
+    for (const auto& s : step.change) ASSERT_EQ(effect_->SetFloatParameter(s.first, s.second), FF_SUCCESS);
+    const std::size_t before = recorder_.Record().programsCreated.size();
+    Frame();
+    const int made = static_cast<int>(recorder_.Record().programsCreated.size() - before);
+    madeInAll += made;
+    const GLuint composite = CompositeDrawn();
+    ASSERT_NE(composite, 0u);
+    EXPECT_NE(composite, composite_) << "a specialised program draws";
+    EXPECT_EQ(made, step.made);
+    if (step.sameAs >= 0) {
+      EXPECT_EQ(composite, drawnBy[step.sameAs]);
+    } else {
+      EXPECT_EQ(std::count(drawnBy.begin(), drawnBy.end(), composite), 0);
+    }
+    if (made == 1) {
+      EXPECT_EQ(composite, recorder_.Record().programsCreated.back());
+    }
+    drawnBy.push_back(composite);
+  }
+  EXPECT_EQ(static_cast<int>(recorder_.Record().programsCreated.size() - built), madeInAll);
 }
 
 TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexContinue) {

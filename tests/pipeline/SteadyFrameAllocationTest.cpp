@@ -37,7 +37,7 @@ namespace {
 
 using SteadyFrame = pipelinetest::SteadyFrameTest;
 
-TEST_F(SteadyFrame, AllocatesNothing) {
+TEST_P(SteadyFrame, AllocatesNothing) {
   if (!QORFX_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without AddressSanitizer";
   gCounting = true;
   for (int i = 0; i < 5; ++i) {
@@ -49,5 +49,8 @@ TEST_F(SteadyFrame, AllocatesNothing) {
   gCounting = false;
   EXPECT_EQ(gAllocations.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SteadyFrame, ::testing::ValuesIn(pipelinetest::kSteadyFrameSizes),
+                         pipelinetest::SteadyFrameSizeName);
 
 }  // namespace

@@ -168,7 +168,10 @@ using SteadyFrameGl = pipelinetest::SteadyFrameTest;
 // a draw each), tight enough that per-frame lookups, state queries or re-made targets break it.
 constexpr long kMaxCallsPerFrame = 120;
 
-TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
+TEST_P(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
+  gTableCalls = {};
+  gDirectCalls = 0;
+  gDirectCreations = 0;
   WrapTable();
   constexpr int kFrames = 5;
   gCounting = true;
@@ -195,5 +198,8 @@ TEST_F(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
                                          << " direct";
   RecordProperty("gl_calls_per_frame", static_cast<int>(perFrame));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SteadyFrameGl, ::testing::ValuesIn(pipelinetest::kSteadyFrameSizes),
+                         pipelinetest::SteadyFrameSizeName);
 
 }  // namespace

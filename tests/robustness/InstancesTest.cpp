@@ -1,6 +1,7 @@
 // Instances share nothing but the process: eight on one context, interleaved frame by frame, and
 // instances on two contexts driven by two threads at once each give exactly the picture they
-// give alone.
+// give alone. A control that picks the composite's program, changed mid-run, gives the picture
+// of an instance that had it from the start.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -50,7 +51,10 @@ class InstancesTest : public robust::HostileHost {
     if (!host::CreateFramebuffer(run.output, kW, kH, host::PixelFormat::Rgba8)) return false;
     run.instance = plugin_.Instantiate(FFGLViewportStruct{0, 0, kW, kH});
     if (run.instance == nullptr) return false;
-    for (const Setting& s : Look(look))
+    return Set(run, Look(look));
+  }
+  bool Set(InstanceRun& run, const std::vector<Setting>& settings) {
+    for (const Setting& s : settings)
       if (!plugin_.SetFloat(run.instance, s.index, s.value)) return false;
     return true;
   }
@@ -136,6 +140,51 @@ TEST_F(InstancesTest, InstancesOnTwoContextsDrivenByTwoThreadsEachGiveTheirPictu
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(problems[t], "") << "thread " << t;
   for (int i = 0; i < kThreads * kPerThread; ++i)
     EXPECT_EQ(CountDifferent(pictures[i], alone[i], 0.5f / 255.0f), 0) << "look " << i;
+}
+
+TEST_F(InstancesTest, CompositeProgramControlsChangedMidRunGiveAFreshInstancesPicture) {
+  // "Background" (18) and "Subject Key" (22) pick the composite's program, "Style" (0) its
+  // uniforms. The matte and the wake depend on neither style nor background, so an instance
+  // switched before its last frame must draw that frame exactly as one that had the new values
+  // all along. The key also drives the matte, so it stays as it was while the background changes.
+  struct Case {
+    const char* name;
+    std::vector<Setting> before, after;
+  };
+  const Case cases[] = {
+      {"Blue Stage to Black", {}, {{18, 2.0f}}},
+      {"Black to Blue Stage", {{18, 2.0f}}, {{18, 0.0f}}},
+      {"Transparent to Original (graded)", {{18, 1.0f}}, {{18, 3.0f}}},
+      {"Clear Water to Mercury (metal)", {}, {{0, 3.0f}}},
+      {"Mercury to Clear Water", {{0, 3.0f}}, {{0, 0.0f}}},
+      {"Gold Liquid on Black to Ice on Blue Stage", {{0, 4.0f}, {18, 2.0f}}, {{0, 2.0f}, {18, 0.0f}}},
+      {"green screen key, Black to Original (graded)", {{22, 3.0f}, {18, 2.0f}}, {{22, 3.0f}, {18, 3.0f}}},
+  };
+  host::HostTexture input;
+  hosttest::MakeInput(input, kW, kH);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstanceRun switched, fresh, unswitched;
+    ASSERT_TRUE(Start(switched, 0));
+    ASSERT_TRUE(Set(switched, c.before));
+    ASSERT_TRUE(Start(fresh, 0));
+    ASSERT_TRUE(Set(fresh, c.after));
+    ASSERT_TRUE(Start(unswitched, 0));
+    ASSERT_TRUE(Set(unswitched, c.before));
+    for (int f = 0; f < kFrames; ++f) {
+      if (f == kFrames - 1) {
+        ASSERT_TRUE(Set(switched, c.after));
+      }
+      ASSERT_TRUE(Step(switched, input));
+      ASSERT_TRUE(Step(fresh, input));
+      ASSERT_TRUE(Step(unswitched, input));
+    }
+    const std::vector<float> want = Finish(fresh), got = Finish(switched), old = Finish(unswitched);
+    EXPECT_EQ(CountDifferent(got, want, 0.5f / 255.0f), 0);
+    // The change shows, so a program left from before would be seen.
+    EXPECT_GT(CountDifferent(old, want, 0.02f), 0);
+  }
+  input.Release();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A long show at a small size: thousands of frames with the controls, the size, the quality,
 // splashes and beat info changing at random and the instance released and made again now and
 // then. No frame fails or leaves a GL error, every picture in the RGBA16F host target is a valid
-// premultiplied colour, and the live GL objects come back to the same count.
+// premultiplied colour, and the live GL objects come back to the same count (programs: at most
+// the composite's specialised set more).
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "HostileHostSupport.h"
+#include "effect/CompositePrograms.h"
 
 namespace {
 
@@ -133,7 +135,13 @@ TEST_F(SoakTest, ThousandsOfSmallFramesWithRandomChangesStayCleanAndFlat) {
     }
   }
   const LiveObjects atEnd = CountLiveObjects();
-  EXPECT_EQ(atEnd, withInstance) << "with the instance: " << withInstance.Text() << "; at the end: " << atEnd.Text();
+  // The composite keeps a program for each background and key a frame has drawn with (the
+  // first one made with the instance): bounded, never re-made.
+  LiveObjects flat = atEnd;
+  flat.programs = withInstance.programs;
+  EXPECT_EQ(flat, withInstance) << "with the instance: " << withInstance.Text() << "; at the end: " << atEnd.Text();
+  EXPECT_GE(atEnd.programs, withInstance.programs);
+  EXPECT_LE(atEnd.programs, withInstance.programs + static_cast<int>(tide::CompositePrograms::kCount) - 1);
   ASSERT_TRUE(plugin_.Deinstantiate(instance));
   const LiveObjects released = CountLiveObjects();
   EXPECT_EQ(released, hostOnly);

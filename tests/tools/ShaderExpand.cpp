@@ -1,18 +1,45 @@
 // Prints a GLSL file with its include markers expanded exactly as the plugin expands them, so
 // an offline compiler (glslangValidator) sees what the driver will see. With no file, prints
-// the full-screen vertex stage.
+// the full-screen vertex stage. With --composite BG KEY instead of a file, the composite's
+// specialised program for those values; with --composite-counts, how many backgrounds and keys
+// there are. A last argument --vertex prints the vertex stage a file carries (TIDE_VERTEX_STAGE
+// defined).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "effect/CompositePrograms.h"
+#include "effect/Passes.h"
 #include "effect/ShaderSources.h"
 #include "gl/ShaderProgram.h"
 
 int main(int argc, char** argv) {
+  const bool vertex = argc > 2 && std::string(argv[argc - 1]) == "--vertex";
+  if (vertex) --argc;
+  const auto print = [vertex](const std::string& source) {
+    if (source.empty()) return 1;
+    std::cout << (vertex ? tide::WithDefine(source, tide::kOwnVertexStage) : source);
+    return 0;
+  };
   if (argc < 2) {
     std::cout << fxgl::FullscreenVertexSource;
     return 0;
+  }
+  if (std::string(argv[1]) == "--composite-counts") {
+    std::cout << tide::kBackgroundCount << " " << tide::kSubjectKeyCount << "\n";
+    return 0;
+  }
+  if (std::string(argv[1]) == "--composite") {
+    if (argc != 4) {
+      std::cerr << "--composite BG KEY\n";
+      return 1;
+    }
+    tide::CompositeVariant variant;
+    variant.background = std::atoi(argv[2]);
+    variant.key = std::atoi(argv[3]);
+    return print(tide::CompositeVariantSource(variant));
   }
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
@@ -21,6 +48,5 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  std::cout << tide::ExpandEffectIncludes(text.str().c_str());
-  return 0;
+  return print(tide::ExpandEffectIncludes(text.str().c_str()));
 }

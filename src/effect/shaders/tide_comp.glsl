@@ -1,10 +1,20 @@
 #version 410 core
 //#include common
-in vec2 vUV;
-out vec4 fragColor;
+// The controls reach the fragment stage as flat varyings that the vertex stage copies from the
+// uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
+// pixel, an input once per block of pixels (about a sixth of the pass on llvmpipe). The values
+// pass through unchanged.
 
-uniform sampler2D uIn;
-uniform sampler2D uField;
+// A specialised program defines COMP_BG and COMP_KEY as constants, so the code they do not pick
+// is compiled out; the generic one reads them.
+#ifndef COMP_BG
+#define COMP_BG uBg
+#endif
+#ifndef COMP_KEY
+#define COMP_KEY uMatte
+#endif
+
+#ifdef TIDE_VERTEX_STAGE
 uniform vec2 uMaxUV;
 uniform vec2 uTapMax;  // the padding of a larger input texture stays out of every tap
 uniform float uAspect;
@@ -25,6 +35,70 @@ uniform vec3 uGradeLo;
 uniform vec3 uGradeHi;
 uniform float uSpot;
 uniform float uMix;
+
+out vec2 vUV;
+flat out vec4 vTaps;     // uMaxUV, uTapMax
+flat out vec4 vScene;    // uAspect, uTime, uThr, uSoft
+flat out vec4 vWater;    // uFront, uRefr, uShine, uOpac
+flat out vec4 vLook;     // uMetal, uGrade, uSpot, uMix
+flat out vec3 vTint;
+flat out vec3 vRimCol;
+flat out vec3 vGradeLo;
+flat out vec3 vGradeHi;
+flat out ivec2 vModes;  // uBg, uMatte (the generic program's)
+
+// The full-screen triangle of every pass.
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vTaps = vec4(uMaxUV, uTapMax);
+  vScene = vec4(uAspect, uTime, uThr, uSoft);
+  vWater = vec4(uFront, uRefr, uShine, uOpac);
+  vLook = vec4(uMetal, uGrade, uSpot, uMix);
+  vTint = uTint;
+  vRimCol = uRimCol;
+  vGradeLo = uGradeLo;
+  vGradeHi = uGradeHi;
+  vModes = ivec2(COMP_BG, COMP_KEY);
+}
+#else
+in vec2 vUV;
+flat in vec4 vTaps;
+flat in vec4 vScene;
+flat in vec4 vWater;
+flat in vec4 vLook;
+flat in vec3 vTint;
+flat in vec3 vRimCol;
+flat in vec3 vGradeLo;
+flat in vec3 vGradeHi;
+flat in ivec2 vModes;
+out vec4 fragColor;
+
+uniform sampler2D uIn;
+uniform sampler2D uField;
+
+// The controls under the names of their uniforms.
+#define uMaxUV vTaps.xy
+#define uTapMax vTaps.zw
+#define uAspect vScene.x
+#define uTime vScene.y
+#define uThr vScene.z
+#define uSoft vScene.w
+#define uFront vWater.x
+#define uRefr vWater.y
+#define uShine vWater.z
+#define uOpac vWater.w
+#define uMetal vLook.x
+#define uGrade vLook.y
+#define uSpot vLook.z
+#define uMix vLook.w
+#define uTint vTint
+#define uRimCol vRimCol
+#define uGradeLo vGradeLo
+#define uGradeHi vGradeHi
+#define uBg vModes.x
+#define uMatte vModes.y
 
 // Base level always: the refracted read sits inside the coverage branch, where implicit
 // derivatives are undefined.
@@ -54,16 +128,16 @@ void main() {
 
   vec4 s = src(uv);
   vec4 sc = unpremul(s);
-  float m = matteOf(s, uMatte, uThr, uSoft);
+  float m = matteOf(s, COMP_KEY, uThr, uSoft);
   // The subject as it is laid over everything, graded once for both places it is drawn.
-  vec3 subject = grade(despill(sc.rgb, uMatte));
+  vec3 subject = grade(despill(sc.rgb, COMP_KEY));
 
   vec4 bg = vec4(0.0);
-  if (uBg == BG_BLUE_STAGE) {
+  if (COMP_BG == BG_BLUE_STAGE) {
     bg = vec4(stage(uv), 1.0);
-  } else if (uBg == BG_BLACK) {
+  } else if (COMP_BG == BG_BLACK) {
     bg = vec4(0.0, 0.0, 0.0, 1.0);
-  } else if (uBg == BG_ORIGINAL_GRADED) {
+  } else if (COMP_BG == BG_ORIGINAL_GRADED) {
     // The input less the subject: scaling a premultiplied colour leaves its straight colour as
     // it was (unless too little alpha is left to carry one), so it is graded from the input's.
     float a = s.a * (1.0 - m);
@@ -88,15 +162,15 @@ void main() {
 
     vec2 ruv = uv + 0.045 * uRefr * N.xy;
     vec4 rs = src(ruv);
-    float rm = matteOf(rs, uMatte, uThr, uSoft);
+    float rm = matteOf(rs, COMP_KEY, uThr, uSoft);
 
     vec3 behind = vec3(0.0);
-    if (uBg == BG_BLUE_STAGE) {
+    if (COMP_BG == BG_BLUE_STAGE) {
       behind = stage(ruv);
-    } else if (uBg == BG_ORIGINAL_GRADED) {
+    } else if (COMP_BG == BG_ORIGINAL_GRADED) {
       behind = grade(unpremul(rs).rgb);
     }
-    behind = mix(behind, grade(despill(unpremul(rs).rgb, uMatte)), 0.6 * rm);
+    behind = mix(behind, grade(despill(unpremul(rs).rgb, COMP_KEY)), 0.6 * rm);
 
     vec3 L = normalize(vec3(-0.35, 0.65, 0.68));
     float c = max(dot(reflect(-L, N), vec3(0.0, 0.0, 1.0)), 0.0);
@@ -136,7 +210,7 @@ void main() {
     // Rim plus Fresnel asks for up to 1.45 of the coverage; past 1 the layer would take more
     // from behind than is there (alpha above 1, negative colour), so it stops at full cover.
     float wa = clamp(water * mix(0.55 + 0.45 * (rim + fres), 1.0, max(uOpac, uMetal)), 0.0, 1.0);
-    if (uBg == BG_TRANSPARENT) {
+    if (COMP_BG == BG_TRANSPARENT) {
       wa = water * clamp(0.18 + 0.9 * rim + 1.5 * fres + spec + 0.6 * uOpac + uMetal, 0.0, 1.0);
     }
     wcc = clamp(wc, 0.0, 1.0);
@@ -155,3 +229,4 @@ void main() {
   o.rgb = min(o.rgb, vec3(o.a));
   fragColor = mix(s, o, uMix);
 }
+#endif

@@ -1,11 +1,11 @@
 #version 410 core
 //#include common
-in vec2 vUV;
-out vec4 fragColor;
+//#include sheet
 
-uniform sampler2D uW;
-uniform sampler2D uWarp;
-uniform sampler2D uWarpSlopes;
+// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
+// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
+// pixel, an input once per block of pixels.
+#ifdef TIDE_VERTEX_STAGE
 uniform vec2 uRes;
 uniform float uAspect;
 uniform float uTime;
@@ -14,21 +14,47 @@ uniform float uDrops;
 uniform float uLace;
 uniform float uDrift;
 
-// F of the sheet at wake level w, with the lace's warp at P. The lace only lowers F (a min with
-// the body): once the body is at or below -0.25 the pixel is dry, gets no droplet and no
-// relief, so the lace is skipped.
+out vec2 vUV;
+flat out vec4 vFrame;  // uRes, uAspect, uTime
+flat out vec4 vSheet;  // uHoles, uDrops, uLace, uDrift
+
+// The full-screen triangle of every pass.
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vFrame = vec4(uRes, uAspect, uTime);
+  vSheet = vec4(uHoles, uDrops, uLace, uDrift);
+}
+#else
+in vec2 vUV;
+flat in vec4 vFrame;
+flat in vec4 vSheet;
+out vec4 fragColor;
+
+uniform sampler2D uW;
+uniform sampler2D uWarp;
+uniform sampler2D uWarpSlopes;
+
+#define uRes vFrame.xy
+#define uAspect vFrame.z
+#define uTime vFrame.w
+#define uHoles vSheet.x
+#define uDrops vSheet.y
+#define uLace vSheet.z
+#define uDrift vSheet.w
+
+// F of the sheet at wake level w, with the lace's warp at P. Once the body is at or below -0.25
+// the pixel is dry, gets no droplet and no relief, so the lace is skipped.
 float waterF(float w, vec2 P, vec2 laceWarp) {
   float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
-  float body = w - (0.14 + 0.22 * uHoles) + n * (0.13 + 0.26 * uHoles);
+  float body = sheetBody(w, n, uHoles);
   float F = body;
   if (uLace > 0.0 && body > -0.25) {
     vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift);
     q += 1.3 * laceWarp;
     float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
-    // Small openings next to the body, wider tears where the wake thins out.
-    float opening = (1.0 - smoothstep(0.05, 0.95, w)) * (0.45 + 0.55 * uHoles) + 0.32 * uHoles;
-    float net = 0.35 * (cell + 0.55 - 0.75 * opening);
-    F = min(body, mix(body, net, uLace));
+    F = sheetLace(body, w, cell, uHoles, uLace);
   }
   return F;
 }
@@ -58,25 +84,7 @@ void main() {
   vec2 gwy = slopes.zw;
   float F = waterF(W0, P, warps.xy);
 
-  if (uDrops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {
-    // Cells of 26 pixels of a 1080-line picture keep the droplets' size at any field height.
-    // A droplet's centre stays within 0.35 of its cell's middle and its radius below 0.42, so
-    // only the 2x2 cells nearest g can cover it; a farther cell's cone is below -0.0138 here,
-    // where the sheet shows nothing.
-    vec2 g = gl_FragCoord.xy / (uRes.y / 1080.0) / 26.0;
-    vec2 c0 = floor(g - 0.5);
-    for (int j = 0; j <= 1; ++j) {
-      for (int i = 0; i <= 1; ++i) {
-        vec2 c = c0 + vec2(float(i), float(j));
-        vec3 r = hash32(c + 17.0);
-        if (r.x > 0.3 * uDrops) continue;
-        vec2 cp = c + 0.5 + 0.35 * vec2(sin(uTime * (0.6 + r.y) + 6.0 * r.z), cos(uTime * (0.5 + r.z) + 6.0 * r.y));
-        float rad = 0.12 + 0.3 * r.y * r.y;
-        float Fd = 0.06 * (rad - length(g - cp));
-        if (Fd > F) F = Fd;
-      }
-    }
-  }
+  F = sheetDroplets(F, W0, gl_FragCoord.xy, uRes.y, uTime, uDrops);
 
   // Derivatives need every pixel of the quad, so they are taken before any branch.
   float h = smoothstep(0.0, 0.22, F);
@@ -110,3 +118,4 @@ void main() {
   }
   fragColor = vec4(F, N.x, N.y, und);
 }
+#endif

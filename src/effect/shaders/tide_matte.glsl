@@ -1,15 +1,46 @@
 #version 410 core
 //#include common
-in vec2 vUV;
-out vec4 fragColor;
 
-uniform sampler2D uIn;
+// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
+// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
+// pixel, an input once per block of pixels.
+#ifdef TIDE_VERTEX_STAGE
 uniform vec2 uMaxUV;
 uniform vec2 uTapMax;
 uniform vec2 uTexel;
 uniform int uMatte;
 uniform float uThr;
 uniform float uSoft;
+
+out vec2 vUV;
+flat out vec4 vTaps;  // uMaxUV, uTapMax
+flat out vec4 vKey;   // uTexel, uThr, uSoft
+flat out int vMatte;
+
+// The full-screen triangle of every pass.
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vTaps = vec4(uMaxUV, uTapMax);
+  vKey = vec4(uTexel, uThr, uSoft);
+  vMatte = uMatte;
+}
+#else
+in vec2 vUV;
+flat in vec4 vTaps;
+flat in vec4 vKey;
+flat in int vMatte;
+out vec4 fragColor;
+
+uniform sampler2D uIn;
+
+#define uMaxUV vTaps.xy
+#define uTapMax vTaps.zw
+#define uTexel vKey.xy
+#define uThr vKey.z
+#define uSoft vKey.w
+#define uMatte vMatte
 
 // A tap of the input picture, never past its last half texel into a larger texture's padding.
 vec4 inputTap(vec2 uv) { return texture(uIn, min(clamp(uv, 0.0, 1.0) * uMaxUV, uTapMax)); }
@@ -25,3 +56,4 @@ void main() {
   float a = 0.25 * (k0 + k1 + k2 + k3);
   fragColor = vec4(a, 0.0, 0.0, 1.0);
 }
+#endif

@@ -151,6 +151,37 @@ WarpTexels warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks) {
 
 // ---- tide_field ------------------------------------------------------------------------------
 
+namespace {
+
+// F raised by the droplet cones of the 2x2 cells whose middles are nearest the pixel.
+float Droplets(float F, float W0, vec2 fragCoord, float resY, float time, float drops, const NoiseHooks& hooks) {
+  if (!(drops > 0.0f && W0 > 0.03f && F > -0.25f && F < 0.02f)) return F;
+  const vec2 g = fragCoord / (resY / 1080.0f) / 26.0f;
+  const vec2 c0 = floor(g - 0.5f);
+  for (int j = 0; j <= 1; ++j) {
+    for (int i = 0; i <= 1; ++i) {
+      const vec2 c = c0 + vec2(static_cast<float>(i), static_cast<float>(j));
+      const vec3 r = Hash32(c + 17.0f, hooks);
+      if (r.x > 0.3f * drops) continue;
+      const vec2 cp =
+          c + 0.5f +
+          0.35f * vec2(std::sin(time * (0.6f + r.y) + 6.0f * r.z), std::cos(time * (0.5f + r.z) + 6.0f * r.y));
+      const float rad = 0.12f + 0.3f * r.y * r.y;
+      const float Fd = 0.06f * (rad - length(g - cp));
+      if (Fd > F) F = Fd;
+    }
+  }
+  return F;
+}
+
+float SheetLace(float body, float w, float cell, float holes, float lace) {
+  const float opening = (1.0f - smoothstep(0.05f, 0.95f, w)) * (0.45f + 0.55f * holes) + 0.32f * holes;
+  const float net = 0.35f * (cell + 0.55f - 0.75f * opening);
+  return min(body, mix(body, net, lace));
+}
+
+}  // namespace
+
 float waterF(const FieldInputs& in, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks) {
   const float w = in.wake.sample(uv).x;
   const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
@@ -162,9 +193,7 @@ float waterF(const FieldInputs& in, const FieldUniforms& u, vec2 uv, vec2 P, con
   const vec4 warps = in.warps.sample(uv);
   const vec2 q = vec2(8.0f * P.x, 5.5f * P.y + u.time * u.drift) + 1.3f * vec2(warps.x, warps.y);
   const float cell = Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
-  const float opening = (1.0f - smoothstep(0.05f, 0.95f, w)) * (0.45f + 0.55f * u.holes) + 0.32f * u.holes;
-  const float net = 0.35f * (cell + 0.55f - 0.75f * opening);
-  return min(body, mix(body, net, u.lace));
+  return SheetLace(body, w, cell, u.holes, u.lace);
 }
 
 float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks) {
@@ -200,29 +229,9 @@ float fieldFill(const FieldInputs& in, const FieldUniforms& u, int px, int py, c
   const int width = static_cast<int>(u.res.x), height = static_cast<int>(u.res.y);
   const vec2 uv = PixelUv(px, py, width, height);
   const vec2 P(uv.x * u.aspect, uv.y);
-  float F = waterF(in, u, uv, P, hooks);
-
-  const float W0 = in.wake.sample(uv).x;
-  if (u.drops > 0.0f && W0 > 0.03f && F > -0.25f && F < 0.02f) {
-    const vec2 fragCoord(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
-    const vec2 g = fragCoord / (u.res.y / 1080.0f) / 26.0f;
-    // The 2x2 cells whose middles are nearest g.
-    const vec2 c0 = floor(g - 0.5f);
-    for (int j = 0; j <= 1; ++j) {
-      for (int i = 0; i <= 1; ++i) {
-        const vec2 c = c0 + vec2(static_cast<float>(i), static_cast<float>(j));
-        const vec3 r = Hash32(c + 17.0f, hooks);
-        if (r.x > 0.3f * u.drops) continue;
-        const vec2 cp =
-            c + 0.5f +
-            0.35f * vec2(std::sin(u.time * (0.6f + r.y) + 6.0f * r.z), std::cos(u.time * (0.5f + r.z) + 6.0f * r.y));
-        const float rad = 0.12f + 0.3f * r.y * r.y;
-        const float Fd = 0.06f * (rad - length(g - cp));
-        if (Fd > F) F = Fd;
-      }
-    }
-  }
-  return F;
+  const float F = waterF(in, u, uv, P, hooks);
+  return Droplets(F, in.wake.sample(uv).x, vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f), u.res.y,
+                  u.time, u.drops, hooks);
 }
 
 vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks,
@@ -266,6 +275,62 @@ vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, co
     N = normalize(vec3(-grad.x, -grad.y, 1.0f));
   }
   return vec4(F, N.x, N.y, und);
+}
+
+// ---- tide_noise ------------------------------------------------------------------------------
+
+NoiseTexels noisePass(const NoiseInputs& in, const NoiseUniforms& u, vec2 uv, const NoiseHooks& hooks) {
+  const vec2 P(uv.x * u.aspect, uv.y);
+  const vec4 warps = in.warps.sample(uv), slopes = in.slopes.sample(uv);
+  const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
+                  0.5f * Fbm(13.0f * P + vec2(0.2f * u.time, 0.0f), 2, hooks);
+  const vec2 q = vec2(8.0f * P.x, 5.5f * P.y + u.time * u.drift) + 1.3f * vec2(warps.x, warps.y);
+  const float cell = Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
+
+  // sw and r, with their gradients chained through the relief warp's, at Q = P + (step, step).
+  const vec2 gwx(slopes.x, slopes.y), gwy(slopes.z, slopes.w);
+  const vec2 d(u.step, u.step);
+  const vec2 Q = P + d;
+  const vec2 warp(warps.z + dot(gwx, d), warps.w + dot(gwy, d));
+  const vec2 wq = 6.5f * Q + vec2(-0.18f * u.time, 0.12f * u.time);
+  const vec3 sw = Fbmd(wq + 1.4f * warp, 2, hooks);
+  const vec3 r = Fbmd(15.0f * Q + 2.2f * warp + vec2(0.3f * u.time, -0.25f * u.time), 2, hooks);
+  const vec2 gsw = 6.5f * vec2(sw.y, sw.z) + 1.4f * (sw.y * gwx + sw.z * gwy);
+  const vec2 gr = 15.0f * vec2(r.y, r.z) + 2.2f * (r.y * gwx + r.z * gwy);
+  return NoiseTexels{vec4(n, cell, 0.30f * sw.x + 0.12f, r.x), vec4(0.30f * gsw.x, 0.30f * gsw.y, gr.x, gr.y)};
+}
+
+// ---- tide_field_noise -------------------------------------------------------------------------
+
+float noiseFieldFill(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
+  const vec2 uv = PixelUv(px, py, static_cast<int>(u.res.x), static_cast<int>(u.res.y));
+  const float W0 = in.wake.sample(uv).x;
+  const vec4 sheet = in.sheet.sample(uv);
+  const float body = W0 - (0.14f + 0.22f * u.holes) + sheet.x * (0.13f + 0.26f * u.holes);
+  const float F = u.lace > 0.0f && body > -0.25f ? SheetLace(body, W0, sheet.y, u.holes, u.lace) : body;
+  return Droplets(F, W0, vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f), u.res.y, u.time, u.drops,
+                  hooks);
+}
+
+vec4 noiseFieldPass(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py, const NoiseHooks& hooks,
+                    Derivatives derivatives) {
+  const vec2 uv = PixelUv(px, py, static_cast<int>(u.res.x), static_cast<int>(u.res.y));
+  const float F = noiseFieldFill(in, u, px, py, hooks);
+  const vec2 dh = QuadDerivatives(px, py, derivatives, [&](int x, int y) {
+    return smoothstep(0.0f, 0.22f, x == px && y == py ? F : noiseFieldFill(in, u, x, y, hooks));
+  });
+  if (!(F > -0.12f)) return vec4(F, 0.0f, 0.0f, 0.5f);
+  const vec4 sheet = in.sheet.sample(uv), relief = in.relief.sample(uv);
+  // The crease of 1 - |r| across the step from r's linear extrapolation; the value back at P.
+  const float e = 0.75f / u.res.y;
+  const float r = sheet.w;
+  const vec2 gr(relief.z, relief.w);
+  vec2 slope(relief.x, relief.y);
+  for (int c = 0; c < 2; ++c) slope[c] += 0.12f * (abs(r - e * gr[c]) - abs(r + e * gr[c])) / (2.0f * e);
+  const float b0 = sheet.z - 0.12f * abs(r) - e * (slope.x + slope.y);
+  const vec2 grad = 5.0f * (u.res.y / 1080.0f) * dh + 0.16f * smoothstep(0.0f, 0.12f, F) * slope;
+  const vec3 N = normalize(vec3(-grad.x, -grad.y, 1.0f));
+  return vec4(F, N.x, N.y, 1.6f * b0 + 0.5f);
 }
 
 // ---- tide_comp -------------------------------------------------------------------------------

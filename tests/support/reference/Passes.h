@@ -1,4 +1,5 @@
-// CPU model of the four effect passes (tide_matte, tide_wake, tide_field, tide_comp), one
+// CPU model of the effect passes (tide_matte, tide_wake, tide_warp, tide_noise, tide_field,
+// tide_field_noise, tide_comp), one
 // output pixel at a time, from CPU images of their input textures and their uniforms. Built on
 // the library model of ShaderReference.h, in the same plain single-precision arithmetic.
 //
@@ -92,6 +93,24 @@ struct ReliefWarp {
 };
 ReliefWarp reliefWarp(float time, vec2 P, const NoiseHooks& hooks = {});
 
+// ---- tide_noise ------------------------------------------------------------------------------
+
+using NoiseUniforms = tide::NoiseUniforms;  // the pass's own uniform record
+
+// The warp pass's two outputs, which the noise pass reads.
+struct NoiseInputs {
+  const Image& warps;
+  const Image& slopes;
+};
+
+// The two outputs at uv: (body noise, lace noise, 0.30 sw + 0.12, r) and (0.30 grad sw, grad r),
+// the relief's fbms taken u.step ahead diagonally.
+struct NoiseTexels {
+  vec4 sheet;
+  vec4 relief;
+};
+NoiseTexels noisePass(const NoiseInputs& in, const NoiseUniforms& u, vec2 uv, const NoiseHooks& hooks = {});
+
 // ---- tide_field ------------------------------------------------------------------------------
 
 using FieldUniforms = tide::FieldUniforms;  // the pass's own uniform record
@@ -114,6 +133,24 @@ float fieldFill(const FieldInputs& in, const FieldUniforms& u, int px, int py, c
 // The written texel (F, N.x, N.y, fold phase) of the field pixel (px, py).
 vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks = {},
                Derivatives derivatives = Derivatives::Fine);
+
+// ---- tide_field_noise -------------------------------------------------------------------------
+
+using NoiseFieldUniforms = tide::NoiseFieldUniforms;  // the pass's own uniform record
+
+// The textures the field from the noise reads: the wake and the noise pass's two outputs.
+struct NoiseFieldInputs {
+  const Image& wake;
+  const Image& sheet;
+  const Image& relief;
+};
+
+// F of the noise field's pixel (px, py) after the droplets.
+float noiseFieldFill(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py,
+                     const NoiseHooks& hooks = {});
+// The written texel (F, N.x, N.y, fold phase) of the noise field's pixel (px, py).
+vec4 noiseFieldPass(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py,
+                    const NoiseHooks& hooks = {}, Derivatives derivatives = Derivatives::Fine);
 
 // ---- tide_comp -------------------------------------------------------------------------------
 

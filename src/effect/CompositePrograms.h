@@ -1,0 +1,59 @@
+// The composite's specialised programs. "Background" and "Subject Key" pick code in tide_comp;
+// a renderer that runs every branch (llvmpipe, and any GPU on a divergent quad) pays for all of
+// it at every pixel. A specialised program has the two made constants, so the compiler drops the
+// code they do not pick; the generic program, driven by the uniforms, gives the same picture and
+// stands in for a specialised one that cannot be built.
+//
+// The program of the background and key an instance starts with is built with the others. Any
+// other is built the first time a frame needs it, then kept until Release: at most one compile
+// per frame, and only in a frame whose "Background" or "Subject Key" changed to a combination
+// not drawn before. "Style" and every other control stay uniforms, so the looks a performer
+// changes during a show never swap programs (a driver may finish a compile at a program's
+// first draw).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "effect/Options.h"
+#include "effect/PassUniforms.h"
+#include "gl/ShaderProgram.h"
+
+namespace tide {
+
+constexpr std::size_t kBackgroundCount = sizeof(kBackgroundOptions) / sizeof(kBackgroundOptions[0]);
+constexpr std::size_t kSubjectKeyCount = sizeof(kSubjectKeyOptions) / sizeof(kSubjectKeyOptions[0]);
+
+// What a specialised composite program fixes.
+struct CompositeVariant {
+  int background = 0;  // Background
+  int key = 0;         // SubjectKey
+};
+
+// The variant for a record's values; false for values outside the option lists.
+bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant);
+
+// The composite's source, includes expanded, with the variant's values as constants; empty when
+// there is no embedded composite.
+std::string CompositeVariantSource(const CompositeVariant& variant);
+
+// Builds the composite with the variant's values as constants; the same uniform layout as the
+// generic program.
+bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant& variant);
+
+struct CompositePrograms {
+  static constexpr std::size_t kCount = kBackgroundCount * kSubjectKeyCount;
+
+  fxgl::ShaderProgram programs[kCount];
+  bool failed[kCount] = {};  // a build that failed is not tried again until Release
+
+  // Builds the program for a background and key ahead of the first frame; false when it cannot
+  // be built (the generic program then draws in its place).
+  bool Prepare(int background, int key);
+  // The program to draw the record with: its specialised program (built now if this is the
+  // first frame that needs it), or `generic` when there is none.
+  const fxgl::ShaderProgram& For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic);
+  void Release();
+};
+
+}  // namespace tide

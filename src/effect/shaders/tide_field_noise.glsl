@@ -1,0 +1,78 @@
+#version 410 core
+//#include common
+//#include sheet
+
+// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
+// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
+// pixel, an input once per block of pixels.
+#ifdef TIDE_VERTEX_STAGE
+uniform vec2 uRes;
+uniform float uTime;
+uniform float uHoles;
+uniform float uDrops;
+uniform float uLace;
+
+out vec2 vUV;
+flat out vec4 vSheet;  // uResY, uTime, uHoles, uDrops
+flat out float vLace;
+
+// The full-screen triangle of every pass.
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vSheet = vec4(uRes.y, uTime, uHoles, uDrops);
+  vLace = uLace;
+}
+#else
+in vec2 vUV;
+flat in vec4 vSheet;
+flat in float vLace;
+out vec4 fragColor;
+
+uniform sampler2D uW;
+uniform sampler2D uSheet;
+uniform sampler2D uRelief;
+
+#define uResY vSheet.x
+#define uTime vSheet.y
+#define uHoles vSheet.z
+#define uDrops vSheet.w
+#define uLace vLace
+
+// The field from the noise pass's two pictures at half its size (fields of 1000 lines and more,
+// and "Low"): the sheet as the other field pass makes it, the relief's slope half a step ahead
+// diagonally.
+void main() {
+  vec2 uv = vUV;
+  float W0 = texture(uW, uv).r;
+  vec4 sheet = texture(uSheet, uv);
+  vec4 relief = texture(uRelief, uv);
+
+  float F = sheetBody(W0, sheet.x, uHoles);
+  if (uLace > 0.0 && F > -0.25) F = sheetLace(F, W0, sheet.y, uHoles, uLace);
+  F = sheetDroplets(F, W0, gl_FragCoord.xy, uResY, uTime, uDrops);
+
+  // Derivatives need every pixel of the quad, so they are taken before any branch.
+  float h = smoothstep(0.0, 0.22, F);
+  vec2 dh = vec2(dFdx(h), dFdy(h));
+
+  vec3 N = vec3(0.0, 0.0, 1.0);
+  float und = 0.5;
+  if (F > -0.12) {
+    // The crease of 1 - |r| across the step of 1.5 field pixels, from r's linear extrapolation
+    // to both ends; the value comes back to P to first order.
+    float e = 0.75 / uResY;
+    float r = sheet.w;
+    vec2 gr = relief.zw;
+    vec2 slope = relief.xy + 0.12 * (abs(r - e * gr) - abs(r + e * gr)) / (2.0 * e);
+    float b0 = sheet.z - 0.12 * abs(r) - e * (slope.x + slope.y);
+    // Height / 1080 turns the per-pixel slope into a per-picture one, so edges tilt alike at any
+    // field size. The relief tilts the normal only inside the sheet.
+    vec2 grad = 5.0 * (uResY / 1080.0) * dh + (0.16 * smoothstep(0.0, 0.12, F)) * slope;
+    und = 1.6 * b0 + 0.5;
+    N = normalize(vec3(-grad.x, -grad.y, 1.0));
+  }
+  fragColor = vec4(F, N.x, N.y, und);
+}
+#endif

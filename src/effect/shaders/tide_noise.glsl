@@ -1,0 +1,68 @@
+#version 410 core
+//#include common
+
+// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
+// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
+// pixel, an input once per block of pixels.
+#ifdef TIDE_VERTEX_STAGE
+uniform float uAspect;
+uniform float uTime;
+uniform float uDrift;
+uniform float uStep;
+
+out vec2 vUV;
+flat out vec4 vNoise;  // uAspect, uTime, uDrift, uStep
+
+// The full-screen triangle of every pass.
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vNoise = vec4(uAspect, uTime, uDrift, uStep);
+}
+#else
+in vec2 vUV;
+flat in vec4 vNoise;
+layout(location = 0) out vec4 fragSheet;
+layout(location = 1) out vec4 fragRelief;
+
+uniform sampler2D uWarp;
+uniform sampler2D uWarpSlopes;
+
+#define uAspect vNoise.x
+#define uTime vNoise.y
+#define uDrift vNoise.z
+#define uStep vNoise.w
+
+// The sheet's noise for the field, drawn at half its size: the body's noise and the lace's are
+// at most ~45 cycles across the picture's height and the relief's ~30, so a field pixel reads
+// them back linearly filtered instead of evaluating fourteen noise lattices of its own.
+//   output 0: (body noise, lace noise, 0.30 sw + 0.12, r)
+//   output 1: (0.30 x the gradient of sw, the gradient of r)
+// The relief's two warped fbms, sw and r, are evaluated uStep ahead diagonally (the field's
+// half step), where the field takes its slope. Its crease, 1 - |r|, is not smooth and is left to
+// the field: r and its gradient are.
+void main() {
+  vec2 uv = vUV;
+  vec2 P = vec2(uv.x * uAspect, uv.y);
+  vec4 warps = texture(uWarp, uv);
+  vec4 slopes = texture(uWarpSlopes, uv);
+
+  float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
+  vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift) + 1.3 * warps.xy;
+  float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
+
+  vec2 gwx = slopes.xy;
+  vec2 gwy = slopes.zw;
+  vec2 d = vec2(uStep);
+  vec2 Q = P + d;
+  vec2 warp = warps.zw + vec2(dot(gwx, d), dot(gwy, d));
+  vec2 wq = 6.5 * Q + vec2(-0.18 * uTime, 0.12 * uTime);
+  vec3 sw = fbmd(wq + 1.4 * warp, 2);
+  vec3 r = fbmd(15.0 * Q + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2);
+  vec2 gsw = 6.5 * sw.yz + 1.4 * (sw.y * gwx + sw.z * gwy);
+  vec2 gr = 15.0 * r.yz + 2.2 * (r.y * gwx + r.z * gwy);
+  fragSheet = vec4(n, cell, 0.30 * sw.x + 0.12, r.x);
+  fragRelief = vec4(0.30 * gsw, gr);
+}
+#endif

@@ -1,0 +1,28 @@
+#!/bin/sh
+# validate-composite-variants.sh EXPANDER: checks every specialised composite program (each
+# background and subject key) with glslangValidator as a strict GLSL 4.10 compiler would.
+set -eu
+expander=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+set -- $("$expander" --composite-counts)
+backgrounds=$1
+keys=$2
+bg=0
+while [ "$bg" -lt "$backgrounds" ]; do
+  key=0
+  while [ "$key" -lt "$keys" ]; do
+    "$expander" --composite "$bg" "$key" > "$out/shader.frag"
+    "$expander" --composite "$bg" "$key" --vertex > "$out/shader.vert"
+    for stage in frag vert; do
+      glslangValidator -S "$stage" "$out/shader.$stage" > "$out/log" || {
+        echo "background $bg, key $key, $stage:"
+        cat "$out/log"
+        exit 1
+      }
+    done
+    key=$((key + 1))
+  done
+  bg=$((bg + 1))
+done
+echo "$((backgrounds * keys)) composite variants valid"
