@@ -40,11 +40,13 @@ void Frame(benchmark::State& state) {
   const tide::Size2 sim = tide::SimulationSize(width, height, quality);
   const tide::Size2 field = tide::FieldSize(width, height, quality);
   const tide::Size2 warp = tide::WarpSize(field);
-  // Two R8 mattes (plus a third for their mip chains), two R16F wakes, one RGBA16F field and
-  // the warp target's two RGBA16F outputs.
+  const tide::Size2 noise = tide::TakesNoisePass(field, quality) ? tide::NoiseSize(field) : tide::Size2{};
+  // Two R8 mattes (plus a third for their mip chains), two R16F wakes, one RGBA16F field, the
+  // warp target's two RGBA16F outputs and, for a field drawn from the noise, the noise target's.
   const double bytes = sim.width * static_cast<double>(sim.height) * (2 * 1 * 4.0 / 3.0 + 2 * 2) +
                        field.width * static_cast<double>(field.height) * 8 +
-                       warp.width * static_cast<double>(warp.height) * 2 * 8;
+                       warp.width * static_cast<double>(warp.height) * 2 * 8 +
+                       noise.width * static_cast<double>(noise.height) * 2 * 8;
   state.counters["gpu_MiB"] = bytes / (1024.0 * 1024.0);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
