@@ -19,18 +19,6 @@ using ref::vec4;
 // 0.01 moves F or N by 1e-3 or more).
 constexpr float kTolerance = 1e-4f;
 
-// Wake falling from 0.9 on the left to 0 three quarters of the way across, rising a little
-// with y: the picture holds deep water, the sheet's edge band and dry wake.
-ref::Image Ramp(int width, int height) {
-  ref::Image wake(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
-      wake.at(x, y) = vec4(std::max(0.0f, 0.9f - 1.2f * u + 0.1f * v));
-    }
-  return wake;
-}
-
 ref::FieldUniforms Defaults(int width, int height) {
   ref::FieldUniforms u;
   u.res = vec2(static_cast<float>(width), static_cast<float>(height));
@@ -45,23 +33,9 @@ ref::FieldUniforms Defaults(int width, int height) {
 
 // The warp pass's two pictures at half the field's size on each side, as the effect draws them
 // at the simulation size, from the model.
-struct WarpPictures {
-  ref::Image warps, slopes;
-};
 WarpPictures Warps(const ref::FieldUniforms& f) {
-  const int width = std::max(1, static_cast<int>(f.res.x) / 2), height = std::max(1, static_cast<int>(f.res.y) / 2);
-  ref::WarpUniforms u;
-  u.aspect = f.aspect;
-  u.time = f.time;
-  u.drift = f.drift;
-  WarpPictures out{ref::Image(width, height), ref::Image(width, height)};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const ref::WarpTexels t = ref::warpPass(u, PixelUv(x, y, width, height));
-      out.warps.at(x, y) = t.warps;
-      out.slopes.at(x, y) = t.slopes;
-    }
-  return out;
+  return ModelWarps(std::max(1, static_cast<int>(f.res.x) / 2), std::max(1, static_cast<int>(f.res.y) / 2), f.aspect,
+                    f.time, f.drift);
 }
 
 class FieldPassTest : public PassTest {
@@ -122,7 +96,7 @@ TEST_F(FieldPassTest, MatchesTheModel) {
       {"no holes, no droplets", 0.5f, 0.0f, 0.0f},
   };
   constexpr int kW = 24, kH = 16;
-  const ref::Image wake = Ramp(kW, kH);
+  const ref::Image wake = WakeRamp(kW, kH);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ref::FieldUniforms u = Defaults(kW, kH);
@@ -137,7 +111,7 @@ TEST_F(FieldPassTest, MatchesTheModel) {
 // point per axis: a narrow strip of a full-height field holds deep water, the edge and dry wake.
 TEST_F(FieldPassTest, MatchesTheModelOnAFullHeightField) {
   constexpr int kW = 6, kH = 1080;
-  const ref::Image wake = Ramp(kW, kH);
+  const ref::Image wake = WakeRamp(kW, kH);
   ExpectMatchesModel(wake, Defaults(kW, kH), DrawField(wake, Defaults(kW, kH)));
 }
 
@@ -145,7 +119,7 @@ TEST_F(FieldPassTest, DropletsOnlyInTheirBandWithTheirDensity) {
   // 72 lines: a droplet cell is 26 * 72 / 1080 = 1.73 pixels, so the picture holds ~40 x 40
   // cells and both densities leave some empty.
   constexpr int kW = 60, kH = 40;
-  const ref::Image wake = Ramp(kW, kH);
+  const ref::Image wake = WakeRamp(kW, kH);
   ref::FieldUniforms u = Defaults(kW, kH);
   u.lace = 0.0f;
   u.drops = 0.0f;
@@ -186,9 +160,9 @@ TEST_F(FieldPassTest, DropletsKeepTheirSizeAtAnyFieldHeight) {
     u.aspect = 1.0f;
     u.lace = 0.0f;
     u.drops = 0.0f;
-    dry[k] = DrawField(Ramp(n, n), u);
+    dry[k] = DrawField(WakeRamp(n, n), u);
     u.drops = 1.0f;
-    wet[k] = DrawField(Ramp(n, n), u);
+    wet[k] = DrawField(WakeRamp(n, n), u);
     ASSERT_EQ(wet[k].size(), static_cast<size_t>(n * n));
     ASSERT_EQ(dry[k].size(), wet[k].size());
   }
@@ -206,7 +180,7 @@ TEST_F(FieldPassTest, DropletsKeepTheirSizeAtAnyFieldHeight) {
 
 TEST_F(FieldPassTest, FlatWhereTheSheetIsFarOutside) {
   constexpr int kW = 24, kH = 16;
-  const ref::Image wake = Ramp(kW, kH);
+  const ref::Image wake = WakeRamp(kW, kH);
   const ref::FieldUniforms u = Defaults(kW, kH);
   const std::vector<vec4> out = DrawField(wake, u);
   ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));

@@ -13,37 +13,6 @@ namespace {
 using ref::vec2;
 using ref::vec4;
 
-// The warp pass's two pictures from the model, at the given size.
-struct WarpPictures {
-  ref::Image warps, slopes;
-};
-WarpPictures Warps(int width, int height, float aspect, float time, float drift) {
-  ref::WarpUniforms u;
-  u.aspect = aspect;
-  u.time = time;
-  u.drift = drift;
-  WarpPictures out{ref::Image(width, height), ref::Image(width, height)};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const ref::WarpTexels t = ref::warpPass(u, PixelUv(x, y, width, height));
-      out.warps.at(x, y) = t.warps;
-      out.slopes.at(x, y) = t.slopes;
-    }
-  return out;
-}
-
-// Wake falling from 0.9 on the left to 0 three quarters of the way across: deep water, the
-// sheet's edge band and dry wake.
-ref::Image Ramp(int width, int height) {
-  ref::Image wake(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
-      wake.at(x, y) = vec4(std::max(0.0f, 0.9f - 1.2f * u + 0.1f * v));
-    }
-  return wake;
-}
-
 class NoiseFieldPassTest : public PassTest {
  protected:
   // The noise pass's two outputs on the GPU.
@@ -122,7 +91,7 @@ TEST_F(NoiseFieldPassTest, NoiseMatchesTheModel) {
     u.time = c.time;
     u.drift = c.drift;
     u.step = c.step;
-    const WarpPictures warps = Warps(kW / 2, kH / 2, c.aspect, c.time, c.drift);
+    const WarpPictures warps = ModelWarps(kW / 2, kH / 2, c.aspect, c.time, c.drift);
     const std::vector<std::vector<vec4>> out = DrawNoise(warps, u, kW, kH);
     ASSERT_EQ(out.size(), 2u);
     for (const std::vector<vec4>& texels : out) ASSERT_EQ(texels.size(), static_cast<size_t>(kW * kH));
@@ -167,13 +136,13 @@ TEST_F(NoiseFieldPassTest, FieldMatchesTheModel) {
   // 72 lines: droplet cells of 1.7 pixels, so every case holds droplets and their edges.
   constexpr int kW = 48, kH = 72;
   const float aspect = static_cast<float>(kW) / kH;
-  const ref::Image wake = Ramp(kW, kH);
+  const ref::Image wake = WakeRamp(kW, kH);
   // The noise pass's pictures from the model at half the size, as the effect draws them.
   ref::NoiseUniforms nu;
   nu.aspect = aspect;
   nu.time = 2.7f;
   nu.step = 0.75f / kH;
-  const WarpPictures warps = Warps(kW / 4, kH / 4, aspect, nu.time, nu.drift);
+  const WarpPictures warps = ModelWarps(kW / 4, kH / 4, aspect, nu.time, nu.drift);
   ref::Image sheet(kW / 2, kH / 2), relief(kW / 2, kH / 2);
   for (int y = 0; y < kH / 2; ++y)
     for (int x = 0; x < kW / 2; ++x) {
@@ -221,8 +190,8 @@ TEST_F(NoiseFieldPassTest, AgreesWithTheFieldThatEvaluatesItsNoisePerPixel) {
   constexpr int kW = 96, kH = 1080;
   const float aspect = static_cast<float>(kW) / kH;
   const float time = 4.1f, drift = -0.18f;
-  const ref::Image wake = Ramp(kW, kH);
-  const WarpPictures warps = Warps(kW / 4, kH / 4, aspect, time, drift);
+  const ref::Image wake = WakeRamp(kW, kH);
+  const WarpPictures warps = ModelWarps(kW / 4, kH / 4, aspect, time, drift);
 
   ref::FieldUniforms fu;
   fu.res = tide::Float2{static_cast<float>(kW), static_cast<float>(kH)};

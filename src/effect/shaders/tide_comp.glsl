@@ -47,11 +47,8 @@ flat out vec3 vGradeLo;
 flat out vec3 vGradeHi;
 flat out ivec2 vModes;  // uBg, uMatte (the generic program's)
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vTaps = vec4(uMaxUV, uTapMax);
   vScene = vec4(uAspect, uTime, uThr, uSoft);
   vWater = vec4(uFront, uRefr, uShine, uOpac);

@@ -18,11 +18,8 @@ out vec2 vUV;
 flat out vec4 vFrame;  // uRes, uAspect, uTime
 flat out vec4 vSheet;  // uHoles, uDrops, uLace, uDrift
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vFrame = vec4(uRes, uAspect, uTime);
   vSheet = vec4(uHoles, uDrops, uLace, uDrift);
 }

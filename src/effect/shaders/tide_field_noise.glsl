@@ -16,11 +16,8 @@ out vec2 vUV;
 flat out vec4 vSheet;  // uResY, uTime, uHoles, uDrops
 flat out float vLace;
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vSheet = vec4(uRes.y, uTime, uHoles, uDrops);
   vLace = uLace;
 }

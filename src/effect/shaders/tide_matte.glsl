@@ -17,11 +17,8 @@ flat out vec4 vTaps;  // uMaxUV, uTapMax
 flat out vec4 vKey;   // uTexel, uThr, uSoft
 flat out int vMatte;
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vTaps = vec4(uMaxUV, uTapMax);
   vKey = vec4(uTexel, uThr, uSoft);
   vMatte = uMatte;

@@ -13,11 +13,8 @@ uniform float uStep;
 out vec2 vUV;
 flat out vec4 vNoise;  // uAspect, uTime, uDrift, uStep
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vNoise = vec4(uAspect, uTime, uDrift, uStep);
 }
 #else

@@ -26,11 +26,8 @@ flat out vec4 vFlow;   // uDt, uAmount, uSpread, uDecay
 flat out vec4 vDrive;  // uTurb, uUp, uSpeed, uReset
 flat out vec2 vLods;   // uLod1, uLod2
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vStep = vec4(uTexel, uAspect, uTime);
   vFlow = vec4(uDt, uAmount, uSpread, uDecay);
   vDrive = vec4(uTurb, uUp, uSpeed, uReset);

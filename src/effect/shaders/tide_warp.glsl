@@ -12,11 +12,8 @@ uniform float uDrift;
 out vec2 vUV;
 flat out vec3 vWarp;  // uAspect, uTime, uDrift
 
-// The full-screen triangle of every pass.
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  vUV = fullscreenTriangle();
   vWarp = vec3(uAspect, uTime, uDrift);
 }
 #else

@@ -2,6 +2,7 @@
 // it, and small deterministic pictures.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,37 @@ class Lcg {
 inline ref::vec2 PixelUv(int x, int y, int width, int height) {
   return ref::vec2((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
                    (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+}
+
+// Wake falling from 0.9 on the left to 0 three quarters of the way across, rising a little
+// with y: the picture holds deep water, the sheet's edge band and dry wake.
+inline ref::Image WakeRamp(int width, int height) {
+  ref::Image wake(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+      wake.at(x, y) = ref::vec4(std::max(0.0f, 0.9f - 1.2f * u + 0.1f * v));
+    }
+  return wake;
+}
+
+// The warp pass's two pictures from the model, at the given size.
+struct WarpPictures {
+  ref::Image warps, slopes;
+};
+inline WarpPictures ModelWarps(int width, int height, float aspect, float time, float drift) {
+  ref::WarpUniforms u;
+  u.aspect = aspect;
+  u.time = time;
+  u.drift = drift;
+  WarpPictures out{ref::Image(width, height), ref::Image(width, height)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const ref::WarpTexels t = ref::warpPass(u, PixelUv(x, y, width, height));
+      out.warps.at(x, y) = t.warps;
+      out.slopes.at(x, y) = t.slopes;
+    }
+  return out;
 }
 
 }  // namespace passtest

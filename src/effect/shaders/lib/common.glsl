@@ -235,4 +235,14 @@ vec3 despill(vec3 c, int mode)
   if (mode == KEY_BLUE_SCREEN) c.b = min(c.b, max(c.r, c.g));
   return c;
 }
+#ifdef TIDE_VERTEX_STAGE
+// The full-screen triangle every pass is drawn with (three vertices, no buffers): sets the
+// vertex's position and returns its texture coordinate.
+vec2 fullscreenTriangle()
+{
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  return p;
+}
+#endif
 // ---- end common ----
