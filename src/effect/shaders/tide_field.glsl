@@ -44,15 +44,9 @@ uniform sampler2D uWarpSlopes;
 // F of the sheet at wake level w, with the lace's warp at P. Once the body is at or below -0.25
 // the pixel is dry, gets no droplet and no relief, so the lace is skipped.
 float waterF(float w, vec2 P, vec2 laceWarp) {
-  float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
-  float body = sheetBody(w, n, uHoles);
+  float body = sheetBody(w, bodyNoise(P, uTime), uHoles);
   float F = body;
-  if (uLace > 0.0 && body > -0.25) {
-    vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift);
-    q += 1.3 * laceWarp;
-    float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
-    F = sheetLace(body, w, cell, uHoles, uLace);
-  }
+  if (uLace > 0.0 && body > -0.25) F = sheetLace(body, w, laceNoise(P, uTime, uDrift, laceWarp), uHoles, uLace);
   return F;
 }
 
@@ -62,13 +56,10 @@ float waterF(float w, vec2 P, vec2 laceWarp) {
 // 1 - |r| is taken across the step from r's linear extrapolation to both ends, as a difference
 // over the step sees it.
 vec3 bumpd(vec2 P, float h, vec2 warp, vec2 gwx, vec2 gwy) {
-  vec2 wq = 6.5 * P + vec2(-0.18 * uTime, 0.12 * uTime);
-  vec3 sw = fbmd(wq + 1.4 * warp, 2);
-  vec3 r = fbmd(15.0 * P + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2);
-  vec2 gsw = 6.5 * sw.yz + 1.4 * (sw.y * gwx + sw.z * gwy);
-  vec2 gr = 15.0 * r.yz + 2.2 * (r.y * gwx + r.z * gwy);
-  vec2 grd = (abs(r.x - h * gr) - abs(r.x + h * gr)) / (2.0 * h);
-  return vec3(0.30 * sw.x + 0.12 * (1.0 - abs(r.x)), 0.30 * gsw + 0.12 * grd);
+  vec3 sw, r;
+  reliefFbms(P, uTime, warp, gwx, gwy, sw, r);
+  vec2 grd = (abs(r.x - h * r.yz) - abs(r.x + h * r.yz)) / (2.0 * h);
+  return vec3(0.30 * sw.x + 0.12 * (1.0 - abs(r.x)), 0.30 * sw.yz + 0.12 * grd);
 }
 
 void main() {

@@ -1,5 +1,6 @@
 #version 410 core
 //#include common
+//#include sheet
 
 // The controls reach the fragment stage as flat varyings that its own vertex stage copies from
 // the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
@@ -45,21 +46,17 @@ void main() {
   vec4 warps = texture(uWarp, uv);
   vec4 slopes = texture(uWarpSlopes, uv);
 
-  float n = fbm(5.5 * P + vec2(0.0, -0.25 * uTime), 3) + 0.5 * fbm(13.0 * P + vec2(0.2 * uTime, 0.0), 2);
-  vec2 q = vec2(8.0 * P.x, 5.5 * P.y + uTime * uDrift) + 1.3 * warps.xy;
-  float cell = fbm(q, 3) + 0.35 * fbm(2.7 * q + 5.3, 2);
+  float n = bodyNoise(P, uTime);
+  float cell = laceNoise(P, uTime, uDrift, warps.xy);
 
   vec2 gwx = slopes.xy;
   vec2 gwy = slopes.zw;
   vec2 d = vec2(uStep);
   vec2 Q = P + d;
   vec2 warp = warps.zw + vec2(dot(gwx, d), dot(gwy, d));
-  vec2 wq = 6.5 * Q + vec2(-0.18 * uTime, 0.12 * uTime);
-  vec3 sw = fbmd(wq + 1.4 * warp, 2);
-  vec3 r = fbmd(15.0 * Q + 2.2 * warp + vec2(0.3 * uTime, -0.25 * uTime), 2);
-  vec2 gsw = 6.5 * sw.yz + 1.4 * (sw.y * gwx + sw.z * gwy);
-  vec2 gr = 15.0 * r.yz + 2.2 * (r.y * gwx + r.z * gwy);
+  vec3 sw, r;
+  reliefFbms(Q, uTime, warp, gwx, gwy, sw, r);
   fragSheet = vec4(n, cell, 0.30 * sw.x + 0.12, r.x);
-  fragRelief = vec4(0.30 * gsw, gr);
+  fragRelief = vec4(0.30 * sw.yz, r.yz);
 }
 #endif

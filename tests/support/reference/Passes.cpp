@@ -174,6 +174,18 @@ float Droplets(float F, float W0, vec2 fragCoord, float resY, float time, float 
   return F;
 }
 
+float BodyNoise(vec2 P, float time, const NoiseHooks& hooks) {
+  return Fbm(5.5f * P + vec2(0.0f, -0.25f * time), 3, hooks) +
+         0.5f * Fbm(13.0f * P + vec2(0.2f * time, 0.0f), 2, hooks);
+}
+
+float LaceNoise(vec2 P, float time, float drift, vec2 laceWarp, const NoiseHooks& hooks) {
+  const vec2 q = vec2(8.0f * P.x, 5.5f * P.y + time * drift) + 1.3f * laceWarp;
+  return Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
+}
+
+float SheetBody(float w, float n, float holes) { return w - (0.14f + 0.22f * holes) + n * (0.13f + 0.26f * holes); }
+
 float SheetLace(float body, float w, float cell, float holes, float lace) {
   const float opening = (1.0f - smoothstep(0.05f, 0.95f, w)) * (0.45f + 0.55f * holes) + 0.32f * holes;
   const float net = 0.35f * (cell + 0.55f - 0.75f * opening);
@@ -184,16 +196,12 @@ float SheetLace(float body, float w, float cell, float holes, float lace) {
 
 float waterF(const FieldInputs& in, const FieldUniforms& u, vec2 uv, vec2 P, const NoiseHooks& hooks) {
   const float w = in.wake.sample(uv).x;
-  const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
-                  0.5f * Fbm(13.0f * P + vec2(0.2f * u.time, 0.0f), 2, hooks);
-  const float body = w - (0.14f + 0.22f * u.holes) + n * (0.13f + 0.26f * u.holes);
+  const float body = SheetBody(w, BodyNoise(P, u.time, hooks), u.holes);
   // The lace can only lower F; a body at or below -0.25 is dry whatever it adds.
   if (u.lace <= 0.0f || body <= -0.25f) return body;
 
   const vec4 warps = in.warps.sample(uv);
-  const vec2 q = vec2(8.0f * P.x, 5.5f * P.y + u.time * u.drift) + 1.3f * vec2(warps.x, warps.y);
-  const float cell = Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
-  return SheetLace(body, w, cell, u.holes, u.lace);
+  return SheetLace(body, w, LaceNoise(P, u.time, u.drift, vec2(warps.x, warps.y), hooks), u.holes, u.lace);
 }
 
 float bumpAt(const FieldUniforms& u, vec2 P, const NoiseHooks& hooks) {
@@ -282,10 +290,8 @@ vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, co
 NoiseTexels noisePass(const NoiseInputs& in, const NoiseUniforms& u, vec2 uv, const NoiseHooks& hooks) {
   const vec2 P(uv.x * u.aspect, uv.y);
   const vec4 warps = in.warps.sample(uv), slopes = in.slopes.sample(uv);
-  const float n = Fbm(5.5f * P + vec2(0.0f, -0.25f * u.time), 3, hooks) +
-                  0.5f * Fbm(13.0f * P + vec2(0.2f * u.time, 0.0f), 2, hooks);
-  const vec2 q = vec2(8.0f * P.x, 5.5f * P.y + u.time * u.drift) + 1.3f * vec2(warps.x, warps.y);
-  const float cell = Fbm(q, 3, hooks) + 0.35f * Fbm(2.7f * q + 5.3f, 2, hooks);
+  const float n = BodyNoise(P, u.time, hooks);
+  const float cell = LaceNoise(P, u.time, u.drift, vec2(warps.x, warps.y), hooks);
 
   // sw and r, with their gradients chained through the relief warp's, at Q = P + (step, step).
   const vec2 gwx(slopes.x, slopes.y), gwy(slopes.z, slopes.w);
@@ -306,7 +312,7 @@ float noiseFieldFill(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, in
   const vec2 uv = PixelUv(px, py, static_cast<int>(u.res.x), static_cast<int>(u.res.y));
   const float W0 = in.wake.sample(uv).x;
   const vec4 sheet = in.sheet.sample(uv);
-  const float body = W0 - (0.14f + 0.22f * u.holes) + sheet.x * (0.13f + 0.26f * u.holes);
+  const float body = SheetBody(W0, sheet.x, u.holes);
   const float F = u.lace > 0.0f && body > -0.25f ? SheetLace(body, W0, sheet.y, u.holes, u.lace) : body;
   return Droplets(F, W0, vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f), u.res.y, u.time, u.drops,
                   hooks);
