@@ -7,7 +7,9 @@
 // GL_TIME_ELAPSED query. Every pass draws one full-screen triangle, so the draws are the passes
 // in pipeline order; the span between the matte draw and the wake draw is the matte's mip chain.
 // Builds draw five passes, six where the field takes the noise pass, four from before the warp
-// pass: each instance's draws are counted.
+// pass: each instance's draws are counted. A build whose composite draws tiles (with
+// glDrawArraysInstanced, which the hook does not see) draws its tile mask last with glDrawArrays:
+// the tiles fall into that draw's gap, so its segment is the composite, its mask included.
 // Whole-frame and CPU figures come from other frames, with no query inside the plugin's call.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

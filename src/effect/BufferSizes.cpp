@@ -57,6 +57,11 @@ Size2 NoiseSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(0.5 * field.width)), AtLeastMin(std::lround(0.5 * field.height))};
 }
 
+Size2 TileGrid(Size2 output) {
+  const auto across = [](int32_t pixels) { return pixels > 0 ? (pixels + kTilePixels - 1) / kTilePixels : 1; };
+  return Size2{across(output.width), across(output.height)};
+}
+
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {
   const float x = spread + 0.3f * splash;
   const float h = static_cast<float>(simulationHeight);

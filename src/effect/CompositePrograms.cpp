@@ -26,7 +26,8 @@ std::string CompositeVariantSource(const CompositeVariant& variant) {
   if (source == nullptr) return std::string();
   const std::string bg = "COMP_BG " + std::to_string(variant.background);
   const std::string key = "COMP_KEY " + std::to_string(variant.key);
-  return WithDefine(WithDefine(ExpandEffectIncludes(source), bg.c_str()), key.c_str());
+  const std::string text = WithDefine(WithDefine(ExpandEffectIncludes(source), bg.c_str()), key.c_str());
+  return variant.dry ? WithDefine(text, "COMP_DRY") : text;
 }
 
 bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant& variant) {
@@ -40,6 +41,19 @@ bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant&
   return BuildPassSource(program, PassId::Composite, source);
 }
 
+namespace {
+
+// The variant's program, built now unless it failed before; null when there is none.
+fxgl::ShaderProgram* Built(fxgl::ShaderProgram& program, bool& failed, const CompositeVariant& variant) {
+  if (program.program != 0) return &program;
+  if (failed) return nullptr;
+  if (BuildCompositeVariant(program, variant)) return &program;
+  failed = true;
+  return nullptr;
+}
+
+}  // namespace
+
 bool CompositePrograms::Prepare(int background, int key) {
   CompositeUniforms u;
   u.bg = background;
@@ -47,27 +61,33 @@ bool CompositePrograms::Prepare(int background, int key) {
   CompositeVariant variant;
   if (!CompositeVariantOf(u, variant)) return false;
   const std::size_t index = IndexOf(variant);
-  if (programs[index].program != 0) return true;
-  if (BuildCompositeVariant(programs[index], variant)) return true;
-  failed[index] = true;
-  return false;
+  const bool wet = Built(programs[index], failed[index], variant) != nullptr;
+  variant.dry = true;
+  const bool dry = Built(dryPrograms[index], dryFailed[index], variant) != nullptr;
+  return wet && dry;
 }
 
 const fxgl::ShaderProgram& CompositePrograms::For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic) {
   CompositeVariant variant;
   if (!CompositeVariantOf(u, variant)) return generic;
   const std::size_t index = IndexOf(variant);
-  fxgl::ShaderProgram& program = programs[index];
-  if (program.program != 0) return program;
-  if (failed[index]) return generic;
-  if (BuildCompositeVariant(program, variant)) return program;
-  failed[index] = true;
-  return generic;
+  const fxgl::ShaderProgram* program = Built(programs[index], failed[index], variant);
+  return program != nullptr ? *program : generic;
+}
+
+const fxgl::ShaderProgram* CompositePrograms::DryFor(const CompositeUniforms& u) {
+  CompositeVariant variant;
+  if (!CompositeVariantOf(u, variant)) return nullptr;
+  variant.dry = true;
+  const std::size_t index = IndexOf(variant);
+  return Built(dryPrograms[index], dryFailed[index], variant);
 }
 
 void CompositePrograms::Release() {
   for (fxgl::ShaderProgram& program : programs) program.Release();
+  for (fxgl::ShaderProgram& program : dryPrograms) program.Release();
   for (bool& f : failed) f = false;
+  for (bool& f : dryFailed) f = false;
 }
 
 }  // namespace tide

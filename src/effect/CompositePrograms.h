@@ -4,10 +4,15 @@
 // code they do not pick; the generic program, driven by the uniforms, gives the same picture and
 // stands in for a specialised one that cannot be built.
 //
-// The program of the background and key an instance starts with is built with the others. Any
-// other is built the first time a frame needs it, then kept until Release: at most one compile
-// per frame, and only in a frame whose "Background" or "Subject Key" changed to a combination
-// not drawn before. "Style" and every other control stay uniforms, so the looks a performer
+// Each background and key has two programs: one with the water layer, and one without it for
+// the tiles where the mask pass found no water (drawn apart, so a rasteriser that runs every
+// branch skips the water layer's cost there). Without the dry program, the other one draws the
+// whole viewport.
+//
+// The programs of the background and key an instance starts with are built with the others. Any
+// other pair is built the first time a frame needs it, then kept until Release: at most two
+// compiles in a frame, and only in a frame whose "Background" or "Subject Key" changed to a
+// combination not drawn before. "Style" and every other control stay uniforms, so the looks a performer
 // changes during a show never swap programs (a driver may finish a compile at a program's
 // first draw).
 #pragma once
@@ -28,6 +33,7 @@ constexpr std::size_t kSubjectKeyCount = sizeof(kSubjectKeyOptions) / sizeof(kSu
 struct CompositeVariant {
   int background = 0;  // Background
   int key = 0;         // SubjectKey
+  bool dry = false;    // without the water layer
 };
 
 // The variant for a record's values; false for values outside the option lists.
@@ -45,14 +51,19 @@ struct CompositePrograms {
   static constexpr std::size_t kCount = kBackgroundCount * kSubjectKeyCount;
 
   fxgl::ShaderProgram programs[kCount];
+  fxgl::ShaderProgram dryPrograms[kCount];
   bool failed[kCount] = {};  // a build that failed is not tried again until Release
+  bool dryFailed[kCount] = {};
 
-  // Builds the program for a background and key ahead of the first frame; false when it cannot
-  // be built (the generic program then draws in its place).
+  // Builds the two programs for a background and key ahead of the first frame; false when one
+  // cannot be built (the generic program then draws in its place, or the whole viewport).
   bool Prepare(int background, int key);
   // The program to draw the record with: its specialised program (built now if this is the
   // first frame that needs it), or `generic` when there is none.
   const fxgl::ShaderProgram& For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic);
+  // The record's program for the tiles without water (built now if this is the first frame
+  // that needs it); null when there is none.
+  const fxgl::ShaderProgram* DryFor(const CompositeUniforms& u);
   void Release();
 };
 

@@ -8,7 +8,9 @@
 //             and more, and "Low")
 //   field     wake + warps -> field target (capped by a pixel budget); after the noise pass the
 //             field reads the noise target instead of the warps
-//   composite input + field -> the host's framebuffer at the host's viewport
+//   mask      field -> mask target, a texel per tile of the output: may the tile hold water
+//   composite input + field + mask -> the host's framebuffer at the host's viewport, the tiles
+//             without water by the composite's dry program, the others by its full one
 //
 // Targets are (re)made only when their size or format changes and uniform locations are
 // resolved when the programs are built, so a steady frame creates no GL object and allocates
@@ -29,11 +31,12 @@ using fxgl::gl;
 
 // The matte's mip chain is built on a unit no pass samples from.
 constexpr GLenum kMipUnit = GL_TEXTURE3;
-// The unit where the wake pass left last frame's matte and the field pass the warp slopes.
+// The unit where the wake pass left last frame's matte and the field pass the warp slopes or
+// the relief: the composite binds its mask there, so nothing of an earlier pass stays bound.
 constexpr int kLeftBoundUnit = FieldUniforms{}.warpSlopesUnit;
 static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit && kLeftBoundUnit == NoiseFieldUniforms{}.reliefUnit &&
-                  kLeftBoundUnit == NoiseUniforms{}.warpSlopesUnit,
-              "the composite clears one unit");
+                  kLeftBoundUnit == NoiseUniforms{}.warpSlopesUnit && kLeftBoundUnit == CompositeUniforms{}.maskUnit,
+              "the composite's mask replaces what the passes left bound");
 
 Size2 TargetSize(PassId pass, const FrameSetup& setup) {
   switch (PassInfoOf(pass).size) {
@@ -41,6 +44,7 @@ Size2 TargetSize(PassId pass, const FrameSetup& setup) {
     case SizeRule::Field: return setup.field;
     case SizeRule::Warp: return WarpSize(setup.field);
     case SizeRule::Noise: return NoiseSize(setup.field);
+    case SizeRule::Tiles: return TileGrid(setup.output);
     case SizeRule::Output: break;
   }
   return setup.output;
@@ -72,6 +76,7 @@ void Tidewrap::AbandonResources() {
   warpTarget_ = fxgl::RenderTarget{};
   noiseTarget_ = fxgl::RenderTarget{};
   fieldTarget_ = fxgl::RenderTarget{};
+  maskTarget_ = fxgl::RenderTarget{};
   matte_[0] = fxgl::RenderTarget{};
   matte_[1] = fxgl::RenderTarget{};
   currentWake_ = fxgl::RenderTarget{};
@@ -84,6 +89,7 @@ void Tidewrap::ReleaseResources() {
   warpTarget_.Release();
   noiseTarget_.Release();
   fieldTarget_.Release();
+  maskTarget_.Release();
   matte_[0].Release();
   matte_[1].Release();
   currentWake_.Release();
@@ -110,6 +116,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   const EnsureResult nextWake = EnsureTarget(otherWake_, PassId::Wake, setup);
   const EnsureResult warp = EnsureTarget(warpTarget_, PassId::Warp, setup);
   const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
+  const EnsureResult mask = EnsureTarget(maskTarget_, PassId::Mask, setup);
   // A field without the noise pass needs no noise target: one left from before is let go.
   setup.noise = TakesNoisePass(setup.field, quality);
   EnsureResult noise = EnsureResult::Kept;
@@ -117,7 +124,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
     noise = EnsureTarget(noiseTarget_, PassId::Noise, setup);
   else if (noiseTarget_.framebuffer != 0)
     noiseTarget_.Release();
-  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, noise})
+  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, mask, noise})
     if (r == EnsureResult::Failed) return false;
   if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
     resetCounter_ = 0;
@@ -133,6 +140,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   DrawWarp(setup);
   if (setup.noise) DrawNoise(setup);
   DrawField(setup);
+  DrawMask(setup);
   DrawComposite(frame, setup);
   return true;
 }
@@ -255,6 +263,19 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   draw.DrawFullscreen();
 }
 
+void Tidewrap::DrawMask(const FrameSetup& setup) {
+  MaskUniforms u;
+  u.tileUV = Float2{static_cast<float>(kTilePixels) / static_cast<float>(setup.output.width),
+                    static_cast<float>(kTilePixels) / static_cast<float>(setup.output.height)};
+  u.outSize = Float2{static_cast<float>(setup.output.width), static_cast<float>(setup.output.height)};
+  u.fieldSize = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
+
+  fxgl::BindTarget(maskTarget_);
+  GetDrawContext().BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
+  GetDrawContext().DrawFullscreen();
+}
+
 void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
   const LookValues look = ResolveStyle(
@@ -286,11 +307,26 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);
   draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
   draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
-  // The warp slopes or the relief are still bound from the field pass; the composite samples
-  // nothing there.
-  draw.BindTexture(kLeftBoundUnit, 0, GL_TEXTURE_2D);
-  ApplyPassUniforms(compositePrograms_.For(u, passes_[PassId::Composite]), u);
-  draw.DrawFullscreen();
+  // Where the warp slopes or the relief were bound for the field pass.
+  draw.BindTexture(u.maskUnit, maskTarget_.color.name, GL_TEXTURE_2D);
+  const fxgl::ShaderProgram& wet = compositePrograms_.For(u, passes_[PassId::Composite]);
+  const fxgl::ShaderProgram* dry = compositePrograms_.DryFor(u);
+  if (dry == nullptr) {
+    ApplyPassUniforms(wet, u);
+    draw.DrawFullscreen();
+    return;
+  }
+  // The tiles without water, then those that may have some: every tile is drawn once.
+  const Size2 tiles = TileGrid(setup.output);
+  u.tileUV = Float2{static_cast<float>(kTilePixels) / static_cast<float>(setup.output.width),
+                    static_cast<float>(kTilePixels) / static_cast<float>(setup.output.height)};
+  u.tilesAcross = tiles.width;
+  u.tiles = 0;
+  ApplyPassUniforms(*dry, u);
+  draw.DrawTiles(tiles.width * tiles.height);
+  u.tiles = 1;
+  ApplyPassUniforms(wet, u);
+  draw.DrawTiles(tiles.width * tiles.height);
 }
 
 }  // namespace tide

@@ -81,6 +81,14 @@ struct NoiseFieldUniforms {
   float lace = 0.8f;
 };
 
+// The composite's tile mask: a texel per tile of the output, from the field.
+struct MaskUniforms {
+  int fieldUnit = 0;
+  Float2 tileUV{1.0f, 1.0f};  // a tile's size in the output's uv
+  Float2 outSize{16.0f, 16.0f};
+  Float2 fieldSize{16.0f, 16.0f};
+};
+
 struct CompositeUniforms {
   int inputUnit = 0;
   int fieldUnit = 1;
@@ -104,6 +112,12 @@ struct CompositeUniforms {
   float spot = 0.8f;
   float mix = 1.0f;
   Float2 tapMax{1.0f, 1.0f};
+  // How the draw covers the viewport: 2 one full-screen triangle, 1 the tiles the mask marks
+  // wet, 0 the others (an instance a tile).
+  int tiles = 2;
+  int maskUnit = 2;
+  Float2 tileUV{1.0f, 1.0f};
+  int tilesAcross = 1;
 };
 
 }  // namespace tide

@@ -65,6 +65,13 @@ constexpr UniformField kFieldFields[] = {
     FXGL_UNIFORM(FieldUniforms, drift, "uDrift"),
 };
 
+constexpr UniformField kMaskFields[] = {
+    FXGL_UNIFORM(MaskUniforms, fieldUnit, "uField"),
+    FXGL_UNIFORM(MaskUniforms, tileUV, "uTileUV"),
+    FXGL_UNIFORM(MaskUniforms, outSize, "uOutSize"),
+    FXGL_UNIFORM(MaskUniforms, fieldSize, "uFieldSize"),
+};
+
 constexpr UniformField kCompositeFields[] = {
     FXGL_UNIFORM(CompositeUniforms, inputUnit, "uIn"),    FXGL_UNIFORM(CompositeUniforms, fieldUnit, "uField"),
     FXGL_UNIFORM(CompositeUniforms, maxUV, "uMaxUV"),     FXGL_UNIFORM(CompositeUniforms, aspect, "uAspect"),
@@ -77,6 +84,8 @@ constexpr UniformField kCompositeFields[] = {
     FXGL_UNIFORM(CompositeUniforms, grade, "uGrade"),     FXGL_UNIFORM(CompositeUniforms, gradeLo, "uGradeLo"),
     FXGL_UNIFORM(CompositeUniforms, gradeHi, "uGradeHi"), FXGL_UNIFORM(CompositeUniforms, spot, "uSpot"),
     FXGL_UNIFORM(CompositeUniforms, mix, "uMix"),         FXGL_UNIFORM(CompositeUniforms, tapMax, "uTapMax"),
+    FXGL_UNIFORM(CompositeUniforms, tiles, "uTiles"),     FXGL_UNIFORM(CompositeUniforms, maskUnit, "uMask"),
+    FXGL_UNIFORM(CompositeUniforms, tileUV, "uTileUV"),   FXGL_UNIFORM(CompositeUniforms, tilesAcross, "uTilesAcross"),
 };
 
 template <typename Record, std::size_t N>

@@ -24,6 +24,7 @@ enum class SizeRule {
   Field,       // FieldSize of the output, by "Quality"
   Warp,        // WarpSize of the field
   Noise,       // NoiseSize of the field
+  Tiles,       // TileGrid of the output
   Output,      // the host's framebuffer
 };
 
@@ -37,6 +38,7 @@ enum class SizeRule {
   X(Noise, "tide_noise", GL_RGBA16F, 2, SizeRule::Noise, NoiseUniforms)                 \
   X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)                 \
   X(NoiseField, "tide_field_noise", GL_RGBA16F, 1, SizeRule::Field, NoiseFieldUniforms) \
+  X(Mask, "tide_mask", GL_R8, 1, SizeRule::Tiles, MaskUniforms)                         \
   X(Composite, "tide_comp", 0, 1, SizeRule::Output, CompositeUniforms)
 
 #define TIDE_PASS_ENUMERATOR(id, file, format, outputs, size, Record) id,

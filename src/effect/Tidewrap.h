@@ -44,6 +44,7 @@ class Tidewrap final : public fx::FxPlugin {
   float LaceDrift() const { return 0.6f * ParamValue(flowUp_); }
   void DrawNoise(const FrameSetup& setup);
   void DrawField(const FrameSetup& setup);
+  void DrawMask(const FrameSetup& setup);
   void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
 
   // The entry an option control selects, as its list's enum.
@@ -87,9 +88,10 @@ class Tidewrap final : public fx::FxPlugin {
   fxgl::RenderTarget warpTarget_;
   fxgl::RenderTarget noiseTarget_;  // for fields that take the noise pass only
   fxgl::RenderTarget fieldTarget_;
-  int32_t matteIndex_ = 0;    // which matte holds this frame's matte; flips every matte pass
-  int32_t resetCounter_ = 0;  // wake passes since the matte or wake buffers were last made
-  double effectTime_ = 0.0;   // seconds scaled by "Speed"; never reset (EffectTime.h)
+  fxgl::RenderTarget maskTarget_;  // the composite's tiles that may hold water
+  int32_t matteIndex_ = 0;         // which matte holds this frame's matte; flips every matte pass
+  int32_t resetCounter_ = 0;       // wake passes since the matte or wake buffers were last made
+  double effectTime_ = 0.0;        // seconds scaled by "Speed"; never reset (EffectTime.h)
 
   float splashLevel_ = 0.0f;
 };

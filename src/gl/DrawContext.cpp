@@ -69,6 +69,7 @@ void DrawContext::BeginFrame(GLuint hostFramebuffer) {
   if (hostPolygonMode != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
   highestUnit = -1;
+  arrayBound = false;
 }
 
 void DrawContext::BindTexture(int32_t unit, GLuint texture, GLenum target, Sampling sampling) {
@@ -102,9 +103,20 @@ void DrawContext::BindOutput(int32_t x, int32_t y, int32_t width, int32_t height
   if (hostScissor) glEnable(GL_SCISSOR_TEST);
 }
 
+void DrawContext::BindVertexArray() {
+  // Once a frame: nothing between our draws binds another.
+  if (!arrayBound) gl.glBindVertexArray(vertexArray);
+  arrayBound = true;
+}
+
 void DrawContext::DrawFullscreen() {
-  gl.glBindVertexArray(vertexArray);
+  BindVertexArray();
   glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void DrawContext::DrawTiles(int32_t instances) {
+  BindVertexArray();
+  gl.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);
 }
 
 void DrawContext::BlendOff() {
@@ -150,6 +162,7 @@ void DrawContext::EndFrame() {
   highestUnit = -1;
   gl.glUseProgram(0);
   gl.glBindVertexArray(0);
+  arrayBound = false;
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
   if (hostScissor) glEnable(GL_SCISSOR_TEST);

@@ -43,6 +43,7 @@ struct DrawContext {
   uint32_t arrayUnitMask = 0;
   GLuint unitSamplers[kTrackedUnits] = {};  // what this frame bound on each unit
   bool blendOn = false;
+  bool arrayBound = false;   // the vertex array is bound for this frame's draws
   bool hostScissor = false;  // the host's scissor test was on at BeginFrame
 
   // What BeginFrame changed of the host's state, to give back at EndFrame.
@@ -65,6 +66,9 @@ struct DrawContext {
   // The host's framebuffer, at the host's viewport.
   void BindOutput(int32_t x, int32_t y, int32_t width, int32_t height);
   void DrawFullscreen();
+  // `instances` quads of four vertices, a triangle strip each, whose vertex stage places them.
+  void DrawTiles(int32_t instances);
+  void BindVertexArray();
   void BlendOff();
   void BlendPremultiplied();
   void BlendAdditive();

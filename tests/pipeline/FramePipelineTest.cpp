@@ -87,8 +87,16 @@ class FramePipelineTest : public testsupport::GlTest {
     ASSERT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
   }
 
-  // The program that drew into the host's framebuffer this frame: the composite's.
+  // The program that drew first into the host's framebuffer this frame: the composite's for the
+  // tiles without water.
   GLuint CompositeDrawn() const { return DrawnBy(output_.framebuffer); }
+  // Every program that drew into the host's framebuffer this frame, in order.
+  std::vector<GLuint> CompositesDrawn() const {
+    std::vector<GLuint> programs;
+    for (const auto& use : recorder_.Record().uses)
+      if (use.second == output_.framebuffer) programs.push_back(use.first);
+    return programs;
+  }
   GLuint DrawnBy(GLuint framebuffer) const {
     for (const auto& use : recorder_.Record().uses)
       if (use.second == framebuffer) return use.first;
@@ -115,7 +123,7 @@ class FramePipelineTest : public testsupport::GlTest {
 TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   Init(64, 36);
   Frame();
-  EXPECT_EQ(TargetsMade(), 6) << "two mattes, two wakes, the warps, one field";
+  EXPECT_EQ(TargetsMade(), 7) << "two mattes, two wakes, the warps, one field, the tile mask";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   Frame();
   EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
@@ -123,8 +131,10 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   Frame();
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
-  // Each pass of a short field draws once, the composite into the host's framebuffer.
-  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
+  // Each pass of a short field draws once, the composite twice into the host's framebuffer: the
+  // tiles without water, then the others.
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 1);
+  EXPECT_EQ(CompositesDrawn().size(), 2u);
   EXPECT_EQ(DrawnInto(noise_), 0u);
   EXPECT_EQ(DrawnInto(noiseField_), 0u);
   EXPECT_NE(CompositeDrawn(), 0u);
@@ -139,11 +149,11 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
 TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheField) {
   Init(24, 1000);
   Frame();
-  EXPECT_EQ(TargetsMade(), 7) << "two mattes, two wakes, the warps, the noise, one field";
+  EXPECT_EQ(TargetsMade(), 8) << "two mattes, two wakes, the warps, the noise, one field, the tile mask";
   Frame();
   EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
   const auto& record = recorder_.Record();
-  EXPECT_EQ(record.uses.size(), tide::kPassCount - 1);
+  EXPECT_EQ(record.uses.size(), tide::kPassCount);
   EXPECT_EQ(DrawnInto(field_), 0u);
   const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(noiseField_);
   EXPECT_NE(noiseTarget, 0u);
@@ -316,7 +326,8 @@ TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
   Init(64, 36);
   const std::size_t built = recorder_.Record().programsCreated.size();
   // The start's background and key are ready; any other combination is built by the first frame
-  // that needs it, and drawn by that program when it comes back. "Style" changes no program.
+  // that needs it (its two programs), and drawn by them when it comes back. "Style" changes no
+  // program.
   const struct {
     std::vector<std::pair<uint32_t, float>> change;
     int made;
@@ -324,8 +335,8 @@ TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
   } steps[] = {
       {{}, 0, -1},
       {{{kStyle, 3.0f}}, 0, 0},  // Mercury: liquid metal
-      {{{kBackground, 2.0f}}, 1, -1},
-      {{{kSubjectKey, 3.0f}}, 1, -1},
+      {{{kBackground, 2.0f}}, 2, -1},
+      {{{kSubjectKey, 3.0f}}, 2, -1},
       {{{kStyle, 0.0f}}, 0, 3},
       {{{kSubjectKey, 0.0f}}, 0, 2},
       {{{kBackground, 0.0f}}, 0, 0},
@@ -339,17 +350,22 @@ TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
     Frame();
     const int made = static_cast<int>(recorder_.Record().programsCreated.size() - before);
     madeInAll += made;
-    const GLuint composite = CompositeDrawn();
-    ASSERT_NE(composite, 0u);
-    EXPECT_NE(composite, composite_) << "a specialised program draws";
+    const std::vector<GLuint> composites = CompositesDrawn();
+    ASSERT_EQ(composites.size(), 2u);
+    const GLuint composite = composites[0];
+    EXPECT_NE(composite, composites[1]);
+    EXPECT_NE(composite, composite_) << "specialised programs draw";
+    EXPECT_NE(composites[1], composite_);
     EXPECT_EQ(made, step.made);
     if (step.sameAs >= 0) {
       EXPECT_EQ(composite, drawnBy[step.sameAs]);
     } else {
       EXPECT_EQ(std::count(drawnBy.begin(), drawnBy.end(), composite), 0);
     }
-    if (made == 1) {
-      EXPECT_EQ(composite, recorder_.Record().programsCreated.back());
+    if (made == 2) {
+      const auto& created = recorder_.Record().programsCreated;
+      EXPECT_EQ(composite, created.back());
+      EXPECT_EQ(composites[1], created[created.size() - 2]);
     }
     drawnBy.push_back(composite);
   }
@@ -368,7 +384,7 @@ TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexC
   recorder_.Record().framebuffersGenerated.clear();
   Frame();
   const auto made = recorder_.Record().framebuffersGenerated;
-  ASSERT_EQ(made.size(), 6u) << "every target is made again";
+  ASSERT_EQ(made.size(), 7u) << "every target is made again";
   EXPECT_EQ(Wake("uReset"), 1.0f);
   EXPECT_GT(Wake("uTime"), timeBefore) << "the effect time continues";
   // Three frames left the index at 1 (1, 0, 1); continuing, the next writes matte 0, the first

@@ -135,13 +135,13 @@ TEST_F(SoakTest, ThousandsOfSmallFramesWithRandomChangesStayCleanAndFlat) {
     }
   }
   const LiveObjects atEnd = CountLiveObjects();
-  // The composite keeps a program for each background and key a frame has drawn with (the
-  // first one made with the instance): bounded, never re-made.
+  // The composite keeps two programs (with and without the water layer) for each background and
+  // key a frame has drawn with (the first pair made with the instance): bounded, never re-made.
   LiveObjects flat = atEnd;
   flat.programs = withInstance.programs;
   EXPECT_EQ(flat, withInstance) << "with the instance: " << withInstance.Text() << "; at the end: " << atEnd.Text();
   EXPECT_GE(atEnd.programs, withInstance.programs);
-  EXPECT_LE(atEnd.programs, withInstance.programs + static_cast<int>(tide::CompositePrograms::kCount) - 1);
+  EXPECT_LE(atEnd.programs, withInstance.programs + 2 * (static_cast<int>(tide::CompositePrograms::kCount) - 1));
   ASSERT_TRUE(plugin_.Deinstantiate(instance));
   const LiveObjects released = CountLiveObjects();
   EXPECT_EQ(released, hostOnly);

@@ -32,13 +32,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::string(argv[1]) == "--composite") {
-    if (argc != 4) {
-      std::cerr << "--composite BG KEY\n";
+    const bool dry = argc == 5 && std::string(argv[4]) == "--dry";
+    if (argc != 4 && !dry) {
+      std::cerr << "--composite BG KEY [--dry]\n";
       return 1;
     }
     tide::CompositeVariant variant;
     variant.background = std::atoi(argv[2]);
     variant.key = std::atoi(argv[3]);
+    variant.dry = dry;
     return print(tide::CompositeVariantSource(variant));
   }
   std::ifstream in(argv[1], std::ios::binary);

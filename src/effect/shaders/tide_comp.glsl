@@ -6,7 +6,8 @@
 // pass through unchanged.
 
 // A specialised program defines COMP_BG and COMP_KEY as constants, so the code they do not pick
-// is compiled out; the generic one reads them.
+// is compiled out; the generic one reads them. A program with COMP_DRY defined draws the tiles
+// where the mask pass found no water: it has no water layer and reads no field.
 #ifndef COMP_BG
 #define COMP_BG uBg
 #endif
@@ -35,6 +36,12 @@ uniform vec3 uGradeLo;
 uniform vec3 uGradeHi;
 uniform float uSpot;
 uniform float uMix;
+// 2: the whole viewport in one triangle; 1: tile gl_InstanceID if the mask marks it wet, 0: if
+// it marks it dry (four vertices a tile, a strip). A tile not drawn lies outside the clip volume.
+uniform int uTiles;
+uniform vec2 uTileUV;  // a tile's size in uv
+uniform int uTilesAcross;
+uniform sampler2D uMask;
 
 out vec2 vUV;
 flat out vec4 vTaps;     // uMaxUV, uTapMax
@@ -48,7 +55,16 @@ flat out vec3 vGradeHi;
 flat out ivec2 vModes;  // uBg, uMatte (the generic program's)
 
 void main() {
-  vUV = fullscreenTriangle();
+  if (uTiles == 2) {
+    vUV = fullscreenTriangle();
+  } else {
+    ivec2 tile = ivec2(gl_InstanceID % uTilesAcross, gl_InstanceID / uTilesAcross);
+    bool wet = texelFetch(uMask, tile, 0).r > 0.5;
+    // Neighbouring tiles compute a shared corner from the same whole numbers: no gap, no overlap.
+    vec2 corner = vec2(tile) + vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vUV = min(corner * uTileUV, vec2(1.0));
+    gl_Position = wet == (uTiles == 1) ? vec4(vUV * 2.0 - 1.0, 0.0, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
+  }
   vTaps = vec4(uMaxUV, uTapMax);
   vScene = vec4(uAspect, uTime, uThr, uSoft);
   vWater = vec4(uFront, uRefr, uShine, uOpac);
@@ -141,16 +157,17 @@ void main() {
     bg = vec4(grade(a > 1.0e-5 ? sc.rgb : vec3(0.0)) * a, a);
   }
 
+  vec4 o = bg;
+  vec3 wcc = vec3(0.0);
+  float front = 0.0;
+#ifndef COMP_DRY
   vec4 fd = texture(uField, uv);
   float F = fd.r;
   // Taken before the coverage branch: derivatives need the whole quad.
   float fw = clamp(fwidth(F), 1.0e-4, 0.05);
   float water = clamp(F / fw + 0.5, 0.0, 1.0);
 
-  vec4 o = bg;
   // The water in front of the subject: its colour and coverage, none where there is no water.
-  vec3 wcc = vec3(0.0);
-  float front = 0.0;
   if (water > 0.001) {
     float h = smoothstep(0.0, 0.22, F);
     float inside = smoothstep(0.0, 0.12, F);
@@ -219,6 +236,7 @@ void main() {
       front = clamp(water * smoothstep(1.0 - uFront, 1.15 - uFront, fn) * (0.4 + 0.6 * rim + fres), 0.0, 1.0);
     }
   }
+#endif
   // Over adds nothing for a layer of coverage 0, so one chain serves wet and dry pixels alike.
   o = over(vec4(subject * m, m), o);
   o = over(vec4(wcc * front * m, front * m), o);

@@ -1,0 +1,51 @@
+#version 410 core
+//#include common
+
+// One texel per tile of the output: 1 where the composite may find water in the tile, 0 where
+// it finds none for certain, so the composite's tiles without water are drawn by a program
+// without the water layer. A rasteriser that runs every branch at every pixel (llvmpipe, and a
+// GPU on a divergent quad) pays for the water layer everywhere otherwise, while a picture has
+// water in a fifth of its tiles or fewer.
+#ifdef TIDE_VERTEX_STAGE
+uniform vec2 uTileUV;    // a tile's size in the output's uv
+uniform vec2 uOutSize;   // the output in pixels
+uniform vec2 uFieldSize;  // the field in texels
+
+flat out vec4 vTile;   // uTileUV, half an output pixel in uv
+flat out vec2 vField;  // uFieldSize
+
+void main() {
+  fullscreenTriangle();
+  vTile = vec4(uTileUV, 0.5 / uOutSize);
+  vField = uFieldSize;
+}
+#else
+flat in vec4 vTile;
+flat in vec2 vField;
+out vec4 fragColor;
+
+uniform sampler2D uField;
+
+// The composite's coverage is clamp(F / fwidth + 0.5) with fwidth at most 0.05, so an F at or
+// below -0.025 gives it none; a bilinear read never exceeds the largest of its four texels.
+const float kDryBelow = -0.03;
+
+void main() {
+  vec2 tile = floor(gl_FragCoord.xy);
+  // The uv of the tile's first and last output pixel centres, and the field texels that their
+  // bilinear reads reach, with one more on each side for a driver's coarser filter weights.
+  vec2 uv0 = tile * vTile.xy + vTile.zw;
+  vec2 uv1 = min((tile + 1.0) * vTile.xy, vec2(1.0)) - vTile.zw;
+  vec2 f0 = max(floor(uv0 * vField - 0.5) - 1.0, vec2(0.0));
+  vec2 f1 = min(floor(uv1 * vField - 0.5) + 2.0, vField - 1.0);
+  float top = -1.0e9;
+  // Each gather reads the 2x2 texels from (x, y); past the last one it reads the edge again.
+  for (float y = f0.y; y <= f1.y; y += 2.0) {
+    for (float x = f0.x; x <= f1.x; x += 2.0) {
+      vec4 g = textureGather(uField, (vec2(x, y) + 1.0) / vField, 0);
+      top = max(top, max(max(g.x, g.y), max(g.z, g.w)));
+    }
+  }
+  fragColor = vec4(top > kDryBelow ? 1.0 : 0.0, 0.0, 0.0, 1.0);
+}
+#endif
