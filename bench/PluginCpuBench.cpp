@@ -1,9 +1,9 @@
 // The plugin's own CPU time in one steady ProcessOpenGL call: parameter reads, uniform records,
 // bindings and the GL calls themselves, without the driver's work behind them. The effect runs
 // in this process on a real headless context and is warmed up with every call real; the timed
-// frames then run with the draws and the mip-chain generation as no-ops (on llvmpipe those do
-// the rasterisation set-up, the mip filtering and the waits on the calling thread). Every other
-// GL call stays real. Google Benchmark's CPU time is the calling thread's, so llvmpipe's worker
+// frames then run with the draws (the composite's instanced ones too) and the mip-chain
+// generation as no-ops (on llvmpipe those do the rasterisation set-up, the mip filtering and the
+// waits on the calling thread). Every other GL call stays real. Google Benchmark's CPU time is the calling thread's, so llvmpipe's worker
 // threads are not in it either.
 //
 // glDrawArrays is a GL 1.1 entry point the effect links directly: the definition below, in this
@@ -55,6 +55,8 @@ void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
 namespace {
 
 void APIENTRY NoMipmap(GLenum) { ++gStubbedMipmaps; }
+// The composite's tiles, drawn through the GL table.
+void APIENTRY NoInstancedDraw(GLenum, GLint, GLsizei, GLsizei) { ++gStubbedDraws; }
 
 int ParamIndex(tide::Tidewrap& effect, const char* name) {
   for (uint32_t i = 0; i < effect.GetNumParams(); ++i)
@@ -124,7 +126,9 @@ void PluginCpuPerFrame(benchmark::State& state) {
   glFinish();
 
   const auto realMipmap = fxgl::gl.glGenerateMipmap;
+  const auto realInstanced = fxgl::gl.glDrawArraysInstanced;
   fxgl::gl.glGenerateMipmap = &NoMipmap;
+  fxgl::gl.glDrawArraysInstanced = &NoInstancedDraw;
   gStubDraws = true;
 
   const long drawsBefore = gStubbedDraws, mipmapsBefore = gStubbedMipmaps;
@@ -134,6 +138,7 @@ void PluginCpuPerFrame(benchmark::State& state) {
 
   gStubDraws = false;
   fxgl::gl.glGenerateMipmap = realMipmap;
+  fxgl::gl.glDrawArraysInstanced = realInstanced;
   if (refused != 0) {
     state.SkipWithError("the effect refused a timed frame");
     return;
