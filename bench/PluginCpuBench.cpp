@@ -3,8 +3,8 @@
 // in this process on a real headless context and is warmed up with every call real; the timed
 // frames then run with the draws (the composite's instanced ones too) and the mip-chain
 // generation as no-ops (on llvmpipe those do the rasterisation set-up, the mip filtering and the
-// waits on the calling thread). Every other GL call stays real. Google Benchmark's CPU time is the calling thread's, so llvmpipe's worker
-// threads are not in it either.
+// waits on the calling thread). Every other GL call stays real. Google Benchmark's CPU time is
+// the calling thread's, so llvmpipe's worker threads are not in it either.
 //
 // glDrawArrays is a GL 1.1 entry point the effect links directly: the definition below, in this
 // program, takes precedence over the GL library's at link time. (The GL calls of a steady frame
