@@ -59,6 +59,12 @@ fxgl::EnsureResult EnsureTarget(fxgl::RenderTarget& target, PassId pass, const F
 
 Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
+// A tile's size in the output's uv.
+Float2 TileUV(Size2 output) {
+  return Float2{static_cast<float>(kTilePixels) / static_cast<float>(output.width),
+                static_cast<float>(kTilePixels) / static_cast<float>(output.height)};
+}
+
 }  // namespace
 
 bool Tidewrap::CreateResources() {
@@ -265,8 +271,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
 
 void Tidewrap::DrawMask(const FrameSetup& setup) {
   MaskUniforms u;
-  u.tileUV = Float2{static_cast<float>(kTilePixels) / static_cast<float>(setup.output.width),
-                    static_cast<float>(kTilePixels) / static_cast<float>(setup.output.height)};
+  u.tileUV = TileUV(setup.output);
   u.outSize = Float2{static_cast<float>(setup.output.width), static_cast<float>(setup.output.height)};
   u.fieldSize = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
 
@@ -318,8 +323,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   }
   // The tiles without water, then those that may have some: every tile is drawn once.
   const Size2 tiles = TileGrid(setup.output);
-  u.tileUV = Float2{static_cast<float>(kTilePixels) / static_cast<float>(setup.output.width),
-                    static_cast<float>(kTilePixels) / static_cast<float>(setup.output.height)};
+  u.tileUV = TileUV(setup.output);
   u.tilesAcross = tiles.width;
   u.tiles = 0;
   ApplyPassUniforms(*dry, u);
