@@ -9,7 +9,8 @@
 // Builds draw five passes, six where the field takes the noise pass, four from before the warp
 // pass: each instance's draws are counted. A build whose composite draws tiles (with
 // glDrawArraysInstanced, which the hook does not see) draws its tile mask last with glDrawArrays:
-// the tiles fall into that draw's gap, so its segment is the composite, its mask included.
+// the tiles fall into that draw's gap, so its segment is the composite, its mask included. The
+// same holds for a field drawn in tiles after its own tile mask: that segment is the field.
 // Whole-frame and CPU figures come from other frames, with no query inside the plugin's call.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -57,9 +57,9 @@ Size2 NoiseSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(0.5 * field.width)), AtLeastMin(std::lround(0.5 * field.height))};
 }
 
-Size2 TileGrid(Size2 output) {
+Size2 TileGrid(Size2 picture) {
   const auto across = [](int32_t pixels) { return pixels > 0 ? (pixels + kTilePixels - 1) / kTilePixels : 1; };
-  return Size2{across(output.width), across(output.height)};
+  return Size2{across(picture.width), across(picture.height)};
 }
 
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {

@@ -35,11 +35,12 @@ bool TakesNoisePass(Size2 field, Quality quality);
 // lines the sheet's finest noise still has ~12 texels per cycle, the relief's ~18.
 Size2 NoiseSize(Size2 field);
 
-// The composite's tiles: squares of kTilePixels output pixels from the viewport's corner, the
-// last column and row cut by its edges. Small enough that most tiles of a picture hold no water,
-// large enough that drawing them costs a few thousand vertices.
+// The tiles of the composite (over the output) and of the field (over the field): squares of
+// kTilePixels pixels from the picture's corner, the last column and row cut by its edges. Small
+// enough that most tiles of a picture hold no water, large enough that drawing them costs a few
+// thousand vertices. (Tiles of 32 and 16 pixels made the field dearer, not cheaper.)
 constexpr int32_t kTilePixels = 64;
-Size2 TileGrid(Size2 output);
+Size2 TileGrid(Size2 picture);
 
 // Radius of the soft envelope around the body, in simulation texels.
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);

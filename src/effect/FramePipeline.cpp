@@ -6,8 +6,11 @@
 //             two outputs (the field at most 270 lines)
 //   noise     warps -> the noise target's two outputs at half the field (fields of 1000 lines
 //             and more, and "Low")
+//   field mask  wake + noise -> a texel per tile of the field: may the field rise near water
+//             there (after the noise pass only)
 //   field     wake + warps -> field target (capped by a pixel budget); after the noise pass the
-//             field reads the noise target instead of the warps
+//             field reads the noise target instead of the warps, and is drawn over the tiles the
+//             field mask marks wet, the others cleared to no water
 //   mask      field -> mask target, a texel per tile of the output: may the tile hold water
 //   composite input + field + mask -> the host's framebuffer at the host's viewport, the tiles
 //             without water by the composite's dry program, the others by its full one
@@ -29,10 +32,9 @@ namespace {
 
 using fxgl::gl;
 
-// The matte's mip chain is built on a unit no pass samples from.
-constexpr GLenum kMipUnit = GL_TEXTURE3;
 // The unit where the wake pass left last frame's matte and the field pass the warp slopes or
-// the relief: the composite binds its mask there, so nothing of an earlier pass stays bound.
+// the relief: the composite binds its mask there. (The field's tile mask stays bound on the
+// next unit, which no composite program samples.)
 constexpr int kLeftBoundUnit = FieldUniforms{}.warpSlopesUnit;
 static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit && kLeftBoundUnit == NoiseFieldUniforms{}.reliefUnit &&
                   kLeftBoundUnit == NoiseUniforms{}.warpSlopesUnit && kLeftBoundUnit == CompositeUniforms{}.maskUnit,
@@ -44,6 +46,7 @@ Size2 TargetSize(PassId pass, const FrameSetup& setup) {
     case SizeRule::Field: return setup.field;
     case SizeRule::Warp: return WarpSize(setup.field);
     case SizeRule::Noise: return NoiseSize(setup.field);
+    case SizeRule::FieldTiles: return TileGrid(setup.field);
     case SizeRule::Tiles: return TileGrid(setup.output);
     case SizeRule::Output: break;
   }
@@ -59,10 +62,10 @@ fxgl::EnsureResult EnsureTarget(fxgl::RenderTarget& target, PassId pass, const F
 
 Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
-// A tile's size in the output's uv.
-Float2 TileUV(Size2 output) {
-  return Float2{static_cast<float>(kTilePixels) / static_cast<float>(output.width),
-                static_cast<float>(kTilePixels) / static_cast<float>(output.height)};
+// A tile's size in the picture's uv.
+Float2 TileUV(Size2 picture) {
+  return Float2{static_cast<float>(kTilePixels) / static_cast<float>(picture.width),
+                static_cast<float>(kTilePixels) / static_cast<float>(picture.height)};
 }
 
 }  // namespace
@@ -81,6 +84,7 @@ void Tidewrap::AbandonResources() {
   compositePrograms_ = CompositePrograms{};
   warpTarget_ = fxgl::RenderTarget{};
   noiseTarget_ = fxgl::RenderTarget{};
+  fieldMaskTarget_ = fxgl::RenderTarget{};
   fieldTarget_ = fxgl::RenderTarget{};
   maskTarget_ = fxgl::RenderTarget{};
   matte_[0] = fxgl::RenderTarget{};
@@ -94,6 +98,7 @@ void Tidewrap::ReleaseResources() {
   compositePrograms_.Release();
   warpTarget_.Release();
   noiseTarget_.Release();
+  fieldMaskTarget_.Release();
   fieldTarget_.Release();
   maskTarget_.Release();
   matte_[0].Release();
@@ -123,14 +128,19 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   const EnsureResult warp = EnsureTarget(warpTarget_, PassId::Warp, setup);
   const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
   const EnsureResult mask = EnsureTarget(maskTarget_, PassId::Mask, setup);
-  // A field without the noise pass needs no noise target: one left from before is let go.
+  // A field without the noise pass needs no noise target and no field mask: ones left from
+  // before are let go.
   setup.noise = TakesNoisePass(setup.field, quality);
   EnsureResult noise = EnsureResult::Kept;
-  if (setup.noise)
+  EnsureResult fieldMask = EnsureResult::Kept;
+  if (setup.noise) {
     noise = EnsureTarget(noiseTarget_, PassId::Noise, setup);
-  else if (noiseTarget_.framebuffer != 0)
-    noiseTarget_.Release();
-  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, mask, noise})
+    fieldMask = EnsureTarget(fieldMaskTarget_, PassId::FieldMask, setup);
+  } else {
+    if (noiseTarget_.framebuffer != 0) noiseTarget_.Release();
+    if (fieldMaskTarget_.framebuffer != 0) fieldMaskTarget_.Release();
+  }
+  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, mask, noise, fieldMask})
     if (r == EnsureResult::Failed) return false;
   if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
     resetCounter_ = 0;
@@ -144,7 +154,10 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   DrawMatte(frame, setup);
   DrawWake(frame, setup);
   DrawWarp(setup);
-  if (setup.noise) DrawNoise(setup);
+  if (setup.noise) {
+    DrawNoise(setup);
+    DrawFieldMask(setup);
+  }
   DrawField(setup);
   DrawMask(setup);
   DrawComposite(frame, setup);
@@ -169,12 +182,8 @@ void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup) {
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 
-  gl.glActiveTexture(kMipUnit);
-  glBindTexture(GL_TEXTURE_2D, matte.color.name);
-  gl.glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  gl.glActiveTexture(GL_TEXTURE0);
+  // Where the wake reads it, which then binds nothing new.
+  draw.BuildMipChain(WakeUniforms{}.matteUnit, matte.color.name);
 }
 
 void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
@@ -237,35 +246,59 @@ void Tidewrap::DrawNoise(const FrameSetup& setup) {
   draw.DrawFullscreen();
 }
 
+void Tidewrap::DrawFieldMask(const FrameSetup& setup) {
+  fxgl::DrawContext& draw = GetDrawContext();
+  FieldMaskUniforms u;
+  u.tileUV = TileUV(setup.field);
+  u.fieldSize = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
+  u.holes = ParamValue(holes_);
+  u.drops = ParamValue(droplets_);
+
+  fxgl::BindTarget(fieldMaskTarget_);
+  draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.sheetUnit, noiseTarget_.color.name, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
+  draw.DrawFullscreen();
+}
+
 void Tidewrap::DrawField(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
   const Float2 res{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
   fxgl::BindTarget(fieldTarget_);
   if (setup.noise) {
+    // The tiles the field mask marks dry keep this: no water, a flat surface.
+    static constexpr GLfloat kDryField[4] = {-1.0f, 0.0f, 0.0f, 0.5f};
+    gl.glClearBufferfv(GL_COLOR, 0, kDryField);
+    const Size2 tiles = TileGrid(setup.field);
     NoiseFieldUniforms u;
     u.res = res;
     u.time = setup.time;
     u.holes = ParamValue(holes_);
     u.lace = ParamValue(lace_);
     u.drops = ParamValue(droplets_);
+    u.tiles = 1;
+    u.tileUV = TileUV(setup.field);
+    u.tilesAcross = tiles.width;
     draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
     draw.BindTexture(u.sheetUnit, noiseTarget_.color.name, GL_TEXTURE_2D);
     draw.BindTexture(u.reliefUnit, noiseTarget_.color1.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.maskUnit, fieldMaskTarget_.color.name, GL_TEXTURE_2D);
     ApplyPassUniforms(passes_, u);
-  } else {
-    FieldUniforms u;
-    u.res = res;
-    u.aspect = setup.aspect;
-    u.time = setup.time;
-    u.holes = ParamValue(holes_);
-    u.lace = ParamValue(lace_);
-    u.drift = LaceDrift();
-    u.drops = ParamValue(droplets_);
-    draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
-    draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
-    draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
-    ApplyPassUniforms(passes_, u);
+    draw.DrawTiles(tiles.width * tiles.height);
+    return;
   }
+  FieldUniforms u;
+  u.res = res;
+  u.aspect = setup.aspect;
+  u.time = setup.time;
+  u.holes = ParamValue(holes_);
+  u.lace = ParamValue(lace_);
+  u.drift = LaceDrift();
+  u.drops = ParamValue(droplets_);
+  draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
+  ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }
 

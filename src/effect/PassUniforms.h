@@ -69,6 +69,16 @@ struct FieldUniforms {
   float drift = -0.18f;
 };
 
+// The field's tile mask: a texel per tile of the field, from the wake and the noise pass's sheet.
+struct FieldMaskUniforms {
+  int wakeUnit = 0;
+  int sheetUnit = 1;
+  Float2 tileUV{1.0f, 1.0f};  // a tile's size in the field's uv
+  Float2 fieldSize{16.0f, 16.0f};
+  float holes = 0.65f;
+  float drops = 0.5f;
+};
+
 // The field of 1000 lines and more, from the noise pass's two pictures.
 struct NoiseFieldUniforms {
   int wakeUnit = 0;
@@ -79,11 +89,17 @@ struct NoiseFieldUniforms {
   float holes = 0.65f;
   float drops = 0.5f;
   float lace = 0.8f;
+  // How the draw covers the field: 2 one full-screen triangle, 1 the tiles the field mask marks
+  // wet (an instance a tile).
+  int tiles = 2;
+  int maskUnit = 3;
+  Float2 tileUV{1.0f, 1.0f};
+  int tilesAcross = 1;
 };
 
 // The composite's tile mask: a texel per tile of the output, from the field.
 struct MaskUniforms {
-  int fieldUnit = 0;
+  int fieldUnit = 1;
   Float2 tileUV{1.0f, 1.0f};  // a tile's size in the output's uv
   Float2 outSize{16.0f, 16.0f};
   Float2 fieldSize{16.0f, 16.0f};

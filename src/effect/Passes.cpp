@@ -46,11 +46,24 @@ constexpr UniformField kNoiseFields[] = {
     FXGL_UNIFORM(NoiseUniforms, aspect, "uAspect"), FXGL_UNIFORM(NoiseUniforms, time, "uTime"),
     FXGL_UNIFORM(NoiseUniforms, drift, "uDrift"),   FXGL_UNIFORM(NoiseUniforms, step, "uStep"),
 };
+constexpr UniformField kFieldMaskFields[] = {
+    FXGL_UNIFORM(FieldMaskUniforms, wakeUnit, "uW"),    FXGL_UNIFORM(FieldMaskUniforms, sheetUnit, "uSheet"),
+    FXGL_UNIFORM(FieldMaskUniforms, tileUV, "uTileUV"), FXGL_UNIFORM(FieldMaskUniforms, fieldSize, "uFieldSize"),
+    FXGL_UNIFORM(FieldMaskUniforms, holes, "uHoles"),   FXGL_UNIFORM(FieldMaskUniforms, drops, "uDrops"),
+};
 constexpr UniformField kNoiseFieldFields[] = {
-    FXGL_UNIFORM(NoiseFieldUniforms, wakeUnit, "uW"),        FXGL_UNIFORM(NoiseFieldUniforms, sheetUnit, "uSheet"),
-    FXGL_UNIFORM(NoiseFieldUniforms, reliefUnit, "uRelief"), FXGL_UNIFORM(NoiseFieldUniforms, res, "uRes"),
-    FXGL_UNIFORM(NoiseFieldUniforms, time, "uTime"),         FXGL_UNIFORM(NoiseFieldUniforms, holes, "uHoles"),
-    FXGL_UNIFORM(NoiseFieldUniforms, drops, "uDrops"),       FXGL_UNIFORM(NoiseFieldUniforms, lace, "uLace"),
+    FXGL_UNIFORM(NoiseFieldUniforms, wakeUnit, "uW"),
+    FXGL_UNIFORM(NoiseFieldUniforms, sheetUnit, "uSheet"),
+    FXGL_UNIFORM(NoiseFieldUniforms, reliefUnit, "uRelief"),
+    FXGL_UNIFORM(NoiseFieldUniforms, res, "uRes"),
+    FXGL_UNIFORM(NoiseFieldUniforms, time, "uTime"),
+    FXGL_UNIFORM(NoiseFieldUniforms, holes, "uHoles"),
+    FXGL_UNIFORM(NoiseFieldUniforms, drops, "uDrops"),
+    FXGL_UNIFORM(NoiseFieldUniforms, lace, "uLace"),
+    FXGL_UNIFORM(NoiseFieldUniforms, tiles, "uTiles"),
+    FXGL_UNIFORM(NoiseFieldUniforms, maskUnit, "uMask"),
+    FXGL_UNIFORM(NoiseFieldUniforms, tileUV, "uTileUV"),
+    FXGL_UNIFORM(NoiseFieldUniforms, tilesAcross, "uTilesAcross"),
 };
 constexpr UniformField kFieldFields[] = {
     FXGL_UNIFORM(FieldUniforms, wakeUnit, "uW"),

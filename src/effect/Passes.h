@@ -24,6 +24,7 @@ enum class SizeRule {
   Field,       // FieldSize of the output, by "Quality"
   Warp,        // WarpSize of the field
   Noise,       // NoiseSize of the field
+  FieldTiles,  // TileGrid of the field
   Tiles,       // TileGrid of the output
   Output,      // the host's framebuffer
 };
@@ -36,6 +37,7 @@ enum class SizeRule {
   X(Wake, "tide_wake", GL_R16F, 1, SizeRule::Simulation, WakeUniforms)                  \
   X(Warp, "tide_warp", GL_RGBA16F, 2, SizeRule::Warp, WarpUniforms)                     \
   X(Noise, "tide_noise", GL_RGBA16F, 2, SizeRule::Noise, NoiseUniforms)                 \
+  X(FieldMask, "tide_field_mask", GL_R8, 1, SizeRule::FieldTiles, FieldMaskUniforms)    \
   X(Field, "tide_field", GL_RGBA16F, 1, SizeRule::Field, FieldUniforms)                 \
   X(NoiseField, "tide_field_noise", GL_RGBA16F, 1, SizeRule::Field, NoiseFieldUniforms) \
   X(Mask, "tide_mask", GL_R8, 1, SizeRule::Tiles, MaskUniforms)                         \

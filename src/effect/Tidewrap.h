@@ -43,6 +43,7 @@ class Tidewrap final : public fx::FxPlugin {
   // How fast the lace rises with "Flow Up".
   float LaceDrift() const { return 0.6f * ParamValue(flowUp_); }
   void DrawNoise(const FrameSetup& setup);
+  void DrawFieldMask(const FrameSetup& setup);
   void DrawField(const FrameSetup& setup);
   void DrawMask(const FrameSetup& setup);
   void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
@@ -86,7 +87,8 @@ class Tidewrap final : public fx::FxPlugin {
   fxgl::RenderTarget currentWake_;
   fxgl::RenderTarget otherWake_;
   fxgl::RenderTarget warpTarget_;
-  fxgl::RenderTarget noiseTarget_;  // for fields that take the noise pass only
+  fxgl::RenderTarget noiseTarget_;      // for fields that take the noise pass only
+  fxgl::RenderTarget fieldMaskTarget_;  // for fields that take the noise pass only
   fxgl::RenderTarget fieldTarget_;
   fxgl::RenderTarget maskTarget_;  // the composite's tiles that may hold water
   int32_t matteIndex_ = 0;         // which matte holds this frame's matte; flips every matte pass

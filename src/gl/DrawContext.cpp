@@ -70,11 +70,24 @@ void DrawContext::BeginFrame(GLuint hostFramebuffer) {
 
   highestUnit = -1;
   arrayBound = false;
+  for (GLuint& texture : unitTextures) texture = 0;
+  activeUnit = -1;
+}
+
+void DrawContext::ActivateUnit(int32_t unit) {
+  if (unit == activeUnit) return;
+  gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  activeUnit = unit;
 }
 
 void DrawContext::BindTexture(int32_t unit, GLuint texture, GLenum target, Sampling sampling) {
-  gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-  glBindTexture(target, texture);
+  const bool tracked = unit < kTrackedUnits;
+  if (!(tracked && target == GL_TEXTURE_2D && texture != 0 && unitTextures[unit] == texture)) {
+    ActivateUnit(unit);
+    glBindTexture(target, texture);
+    // Another target's binding leaves the unit's 2D texture as it was, but not known here.
+    if (tracked) unitTextures[unit] = target == GL_TEXTURE_2D ? texture : 0;
+  }
   if (target == GL_TEXTURE_2D_ARRAY) arrayUnitMask |= 1u << (static_cast<uint32_t>(unit) % 32u);
   // A unit's sampler is bound once a frame; EndFrame unbinds it again.
   const GLuint sampler = samplers[static_cast<int>(sampling)];
@@ -87,14 +100,25 @@ void DrawContext::BindTexture(int32_t unit, GLuint texture, GLenum target, Sampl
 
 bool DrawContext::BindTexture2DChecked(int32_t unit, GLuint texture) {
   BindTexture(unit, texture, GL_TEXTURE_2D);
+  ActivateUnit(unit);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   if (static_cast<GLuint>(bound) == texture) return true;
+  if (unit < kTrackedUnits) unitTextures[unit] = 0;
   // The failed bind raised GL_INVALID_OPERATION; the host must not find it. The loop is bounded
   // for a lost context, which keeps answering an error.
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
   }
   return false;
+}
+
+void DrawContext::BuildMipChain(int32_t unit, GLuint texture) {
+  BindTexture(unit, texture, GL_TEXTURE_2D, Sampling::Mipmapped);
+  ActivateUnit(unit);
+  gl.glGenerateMipmap(GL_TEXTURE_2D);
+  // Our sampler decides how it is read; the texture's own filter is set too, for drivers that
+  // look at it when they allocate the levels.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 void DrawContext::BindOutput(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -151,14 +175,16 @@ void DrawContext::EndFrame() {
   glBlendFunc(GL_ONE, GL_ZERO);
   blendOn = false;
   for (int32_t unit = highestUnit; unit >= 0; --unit) {
-    gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    ActivateUnit(unit);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (unit < kTrackedUnits) unitTextures[unit] = 0;
     if (arrayUnitMask & (1u << (static_cast<uint32_t>(unit) % 32u))) glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     if (unit >= kTrackedUnits || unitSamplers[unit] != 0) gl.glBindSampler(static_cast<GLuint>(unit), 0);
     if (unit < kTrackedUnits) unitSamplers[unit] = 0;
   }
   arrayUnitMask = 0;
-  gl.glActiveTexture(GL_TEXTURE0);
+  ActivateUnit(0);
+  activeUnit = -1;
   highestUnit = -1;
   gl.glUseProgram(0);
   gl.glBindVertexArray(0);

@@ -42,6 +42,11 @@ struct DrawContext {
   int32_t highestUnit = -1;
   uint32_t arrayUnitMask = 0;
   GLuint unitSamplers[kTrackedUnits] = {};  // what this frame bound on each unit
+  // The 2D texture this frame bound on each unit (0: none or not known), so a pass that reads
+  // what the one before bound on the same unit costs no call. Targets are made and let go before
+  // a frame's first bind, so no name here is deleted (and perhaps reused) while it is kept.
+  GLuint unitTextures[kTrackedUnits] = {};
+  int32_t activeUnit = -1;  // the active texture unit as this frame set it; -1: not known
   bool blendOn = false;
   bool arrayBound = false;   // the vertex array is bound for this frame's draws
   bool hostScissor = false;  // the host's scissor test was on at BeginFrame
@@ -60,6 +65,8 @@ struct DrawContext {
 
   void BeginFrame(GLuint hostFramebuffer);
   void BindTexture(int32_t unit, GLuint texture, GLenum target, Sampling sampling = Sampling::Linear);
+  // Binds `texture` on `unit` with the mip-mapped sampler and builds its mip chain from level 0.
+  void BuildMipChain(int32_t unit, GLuint texture);
   // Binds `texture` as the 2D texture of `unit`; false, with the GL error that raises taken
   // back, when it is a texture of another target (rectangle, array, multisample...).
   bool BindTexture2DChecked(int32_t unit, GLuint texture);
@@ -69,6 +76,8 @@ struct DrawContext {
   // `instances` quads of four vertices, a triangle strip each, whose vertex stage places them.
   void DrawTiles(int32_t instances);
   void BindVertexArray();
+  // Makes `unit` the active texture unit, with no call when it already is.
+  void ActivateUnit(int32_t unit);
   void BlendOff();
   void BlendPremultiplied();
   void BlendAdditive();

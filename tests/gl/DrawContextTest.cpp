@@ -93,6 +93,40 @@ TEST_F(DrawContextTest, EndFrameUnbindsEveryUnitItBoundAndResetsState) {
   output.Release();
 }
 
+// Within a frame a unit asked again for the texture it holds costs no call, and one asked for
+// another texture binds it; the mip chain is built on the unit that reads it. Between frames the
+// host may bind what it likes: a new frame binds again.
+TEST_F(DrawContextTest, ATextureAskedAgainOnItsUnitIsKeptWithinTheFrameOnly) {
+  fxgl::RenderTarget output;
+  ASSERT_TRUE(output.Create(4, 4, GL_RGBA8, GL_LINEAR, GL_CLAMP_TO_EDGE));
+  dc_.BeginFrame(output.framebuffer);
+  dc_.BindTexture(0, textures_[0], GL_TEXTURE_2D);
+  dc_.BindTexture(1, textures_[1], GL_TEXTURE_2D);
+  dc_.BindTexture(0, textures_[0], GL_TEXTURE_2D);
+  EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1) << "unit 0 already held it";
+  dc_.BindTexture(0, textures_[2], GL_TEXTURE_2D);
+  EXPECT_EQ(BindingOnUnit(0, GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures_[2]));
+  EXPECT_EQ(BindingOnUnit(1, GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures_[1]));
+  dc_.BuildMipChain(1, textures_[1]);
+  EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+  EXPECT_EQ(BindingOnUnit(1, GL_SAMPLER_BINDING), static_cast<GLint>(dc_.samplers[1]));
+  GLint levelOneWidth = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+  EXPECT_EQ(levelOneWidth, 1) << "the mip chain of the 2x2 texture";
+  dc_.EndFrame();
+
+  // The host leaves its own texture on unit 0.
+  glBindTexture(GL_TEXTURE_2D, textures_[1]);
+  dc_.BeginFrame(output.framebuffer);
+  dc_.BindTexture(0, textures_[2], GL_TEXTURE_2D);
+  EXPECT_EQ(BindingOnUnit(0, GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures_[2]));
+  dc_.EndFrame();
+  EXPECT_EQ(BindingOnUnit(0, GL_TEXTURE_BINDING_2D), 0);
+  EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+  EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+  output.Release();
+}
+
 TEST_F(DrawContextTest, EndFrameRebindsTheHostFramebuffer) {
   GLuint hostFbo = 0, other = 0;
   fxgl::gl.glGenFramebuffers(1, &hostFbo);

@@ -67,6 +67,7 @@ class FramePipelineTest : public testsupport::GlTest {
     wake_ = program(tide::PassId::Wake);
     warp_ = program(tide::PassId::Warp);
     noise_ = program(tide::PassId::Noise);
+    fieldMask_ = program(tide::PassId::FieldMask);
     field_ = program(tide::PassId::Field);
     noiseField_ = program(tide::PassId::NoiseField);
     composite_ = program(tide::PassId::Composite);
@@ -117,7 +118,7 @@ class FramePipelineTest : public testsupport::GlTest {
   std::unique_ptr<tide::Tidewrap> effect_;
   fxgl::Texture input_;
   fxgl::RenderTarget output_;
-  GLuint matte_ = 0, wake_ = 0, warp_ = 0, noise_ = 0, field_ = 0, noiseField_ = 0, composite_ = 0;
+  GLuint matte_ = 0, wake_ = 0, warp_ = 0, noise_ = 0, fieldMask_ = 0, field_ = 0, noiseField_ = 0, composite_ = 0;
 };
 
 TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
@@ -132,10 +133,12 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
   // Each pass of a short field draws once, the composite twice into the host's framebuffer: the
-  // tiles without water, then the others.
-  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 1);
+  // tiles without water, then the others. The noise, the field's tile mask and the field from
+  // the noise are not drawn.
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
   EXPECT_EQ(CompositesDrawn().size(), 2u);
   EXPECT_EQ(DrawnInto(noise_), 0u);
+  EXPECT_EQ(DrawnInto(fieldMask_), 0u);
   EXPECT_EQ(DrawnInto(noiseField_), 0u);
   EXPECT_NE(CompositeDrawn(), 0u);
   // The warps are drawn for the moment and lace drift the field draws with.
@@ -149,16 +152,23 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
 TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheField) {
   Init(24, 1000);
   Frame();
-  EXPECT_EQ(TargetsMade(), 8) << "two mattes, two wakes, the warps, the noise, one field, the tile mask";
+  EXPECT_EQ(TargetsMade(), 9)
+      << "two mattes, two wakes, the warps, the noise, the field's tile mask, one field, the tile mask";
   Frame();
   EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
   const auto& record = recorder_.Record();
   EXPECT_EQ(record.uses.size(), tide::kPassCount);
   EXPECT_EQ(DrawnInto(field_), 0u);
   const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(noiseField_);
+  const GLuint fieldMaskTarget = DrawnInto(fieldMask_);
   EXPECT_NE(noiseTarget, 0u);
   EXPECT_NE(fieldTarget, 0u);
+  EXPECT_NE(fieldMaskTarget, 0u);
   EXPECT_NE(noiseTarget, fieldTarget);
+  EXPECT_NE(fieldMaskTarget, fieldTarget);
+  // The field from the noise is drawn in the tiles its mask marks wet: 1x16 of them here.
+  EXPECT_EQ(record.Uniform(noiseField_, "uTiles")[0], 1.0f);
+  EXPECT_EQ(record.Uniform(noiseField_, "uTilesAcross")[0], 1.0f);
   EXPECT_EQ(record.Uniform(noise_, "uStep")[0], 0.75f / 1000.0f);
   for (const char* name : {"uTime", "uDrift", "uAspect"})
     EXPECT_EQ(record.Uniform(warp_, name)[0], record.Uniform(noise_, name)[0]) << name;
@@ -171,6 +181,7 @@ TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheFie
   EXPECT_EQ(DrawnInto(noiseField_), 0u);
   EXPECT_NE(DrawnInto(field_), 0u);
   EXPECT_FALSE(glIsFramebuffer(noiseTarget)) << "the noise target is let go";
+  EXPECT_FALSE(glIsFramebuffer(fieldMaskTarget)) << "the field's tile mask is let go";
 }
 
 TEST_F(FramePipelineTest, MattesAlternateAndTheWakeReadsLastFramesMatte) {

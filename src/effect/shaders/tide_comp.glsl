@@ -58,12 +58,7 @@ void main() {
   if (uTiles == 2) {
     vUV = fullscreenTriangle();
   } else {
-    ivec2 tile = ivec2(gl_InstanceID % uTilesAcross, gl_InstanceID / uTilesAcross);
-    bool wet = texelFetch(uMask, tile, 0).r > 0.5;
-    // Neighbouring tiles compute a shared corner from the same whole numbers: no gap, no overlap.
-    vec2 corner = vec2(tile) + vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    vUV = min(corner * uTileUV, vec2(1.0));
-    gl_Position = wet == (uTiles == 1) ? vec4(vUV * 2.0 - 1.0, 0.0, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
+    vUV = maskedTile(uMask, uTilesAcross, uTileUV, uTiles == 1);
   }
   vTaps = vec4(uMaxUV, uTapMax);
   vScene = vec4(uAspect, uTime, uThr, uSoft);

@@ -11,13 +11,19 @@ uniform float uTime;
 uniform float uHoles;
 uniform float uDrops;
 uniform float uLace;
+// 2: the whole field in one triangle; 1: the tiles the field mask marks wet (an instance a tile,
+// the others keep the value the target was cleared to).
+uniform int uTiles;
+uniform vec2 uTileUV;  // a tile's size in uv
+uniform int uTilesAcross;
+uniform sampler2D uMask;
 
 out vec2 vUV;
 flat out vec4 vSheet;  // uResY, uTime, uHoles, uDrops
 flat out float vLace;
 
 void main() {
-  vUV = fullscreenTriangle();
+  vUV = uTiles == 2 ? fullscreenTriangle() : maskedTile(uMask, uTilesAcross, uTileUV, true);
   vSheet = vec4(uRes.y, uTime, uHoles, uDrops);
   vLace = uLace;
 }

@@ -244,5 +244,20 @@ vec2 fullscreenTriangle()
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
   return p;
 }
+
+// One tile of a grid drawn as instances of a four-vertex strip: sets the vertex's position and
+// returns its texture coordinate. The tile is gl_InstanceID, row by row, `across` a row, each
+// `tileUV` in uv (the last ones cut by the edges); it is placed only if the mask's texel for it
+// says `wet` (above 0.5) or not as `wet` asks, and outside the clip volume otherwise.
+// Neighbouring tiles compute a shared corner from the same whole numbers: no gap, no overlap.
+vec2 maskedTile(sampler2D mask, int across, vec2 tileUV, bool wet)
+{
+  ivec2 tile = ivec2(gl_InstanceID % across, gl_InstanceID / across);
+  bool tileWet = texelFetch(mask, tile, 0).r > 0.5;
+  vec2 corner = vec2(tile) + vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  vec2 uv = min(corner * tileUV, vec2(1.0));
+  gl_Position = tileWet == wet ? vec4(uv * 2.0 - 1.0, 0.0, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
+  return uv;
+}
 #endif
 // ---- end common ----

@@ -1,0 +1,71 @@
+#version 410 core
+//#include common
+
+// One texel per tile of the field: 1 where the field may rise above kDryBelow in the tile or
+// within kApron texels of it, 0 where it cannot, so the field is drawn in the first kind of
+// tiles only and the others keep the cleared value (F = -1, flat). The bound comes from the two
+// pictures the field reads, before it is drawn: its F is the sheet's body, W - threshold +
+// n * amount, which the lace only lowers; the droplets raise it only where W > 0.03 and F >
+// -0.25. A bilinear read never exceeds the largest of its four texels, so the largest W and the
+// largest n over the footprint bound every F in the tile.
+#ifdef TIDE_VERTEX_STAGE
+uniform vec2 uTileUV;     // a tile's size in the field's uv
+uniform vec2 uFieldSize;  // the field in texels
+uniform float uHoles;
+uniform float uDrops;
+
+flat out vec4 vTile;   // uTileUV, uFieldSize
+flat out vec2 vSheet;  // uHoles, uDrops
+
+void main() {
+  fullscreenTriangle();
+  vTile = vec4(uTileUV, uFieldSize);
+  vSheet = vec2(uHoles, uDrops);
+}
+#else
+flat in vec4 vTile;
+flat in vec2 vSheet;
+out vec4 fragColor;
+
+uniform sampler2D uW;
+uniform sampler2D uSheet;
+
+// The composite's coverage is clamp(F / fwidth + 0.5) with fwidth at most 0.05: none at or below
+// -0.025.
+const float kDryBelow = -0.03;
+// Field texels around a dry tile that must be dry too. A composite pixel reads the field's 2x2
+// texels around it, and its fwidth those of its quad's neighbours, at most one field texel
+// further (the field is never larger than the output): a pixel whose F or fwidth the cleared
+// value changes has a true F at or below kDryBelow, so no coverage either way.
+const float kApron = 3.0;
+
+// The largest texel of `tex` (of `size` texels) that a bilinear read anywhere in [uv0, uv1]
+// reaches, with one more on each side for a driver's coarser filter weights.
+float topOver(sampler2D tex, vec2 size, vec2 uv0, vec2 uv1) {
+  vec2 t0 = max(floor(uv0 * size - 0.5) - 1.0, vec2(0.0));
+  vec2 t1 = min(floor(uv1 * size - 0.5) + 2.0, size - 1.0);
+  float top = -1.0e9;
+  // Each gather reads the 2x2 texels from (x, y); past the last one it reads the edge again.
+  for (float y = t0.y; y <= t1.y; y += 2.0) {
+    for (float x = t0.x; x <= t1.x; x += 2.0) {
+      vec4 g = textureGather(tex, (vec2(x, y) + 1.0) / size, 0);
+      top = max(top, max(max(g.x, g.y), max(g.z, g.w)));
+    }
+  }
+  return top;
+}
+
+void main() {
+  vec2 tile = floor(gl_FragCoord.xy);
+  vec2 field = vTile.zw;
+  // The uv of the first and last field pixel centres in the tile and its apron.
+  vec2 uv0 = max(tile * vTile.xy - (kApron - 0.5) / field, vec2(0.0));
+  vec2 uv1 = min((tile + 1.0) * vTile.xy + (kApron - 0.5) / field, vec2(1.0));
+  float w = topOver(uW, vec2(textureSize(uW, 0)), uv0, uv1);
+  float n = topOver(uSheet, vec2(textureSize(uSheet, 0)), uv0, uv1);
+  float holes = vSheet.x;
+  float body = w - (0.14 + 0.22 * holes) + n * (0.13 + 0.26 * holes);
+  bool drops = vSheet.y > 0.0 && w > 0.03 && body > -0.25;
+  fragColor = vec4(body > kDryBelow || drops ? 1.0 : 0.0, 0.0, 0.0, 1.0);
+}
+#endif
