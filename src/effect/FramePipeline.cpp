@@ -40,6 +40,9 @@ static_assert(kLeftBoundUnit == WakeUniforms{}.mattePrevUnit && kLeftBoundUnit =
                   kLeftBoundUnit == NoiseUniforms{}.warpSlopesUnit && kLeftBoundUnit == CompositeUniforms{}.maskUnit,
               "the composite's mask replaces what the passes left bound");
 
+static_assert(MaskUniforms{}.fieldMaskUnit == NoiseFieldUniforms{}.maskUnit,
+              "the tile mask pass reads the field's tile mask where the field pass left it");
+
 Size2 TargetSize(PassId pass, const FrameSetup& setup) {
   switch (PassInfoOf(pass).size) {
     case SizeRule::Simulation: return setup.simulation;
@@ -310,6 +313,11 @@ void Tidewrap::DrawMask(const FrameSetup& setup) {
 
   fxgl::BindTarget(maskTarget_);
   GetDrawContext().BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
+  if (setup.noise) {
+    // Where the field pass left it.
+    u.fieldTile = static_cast<float>(kTilePixels);
+    GetDrawContext().BindTexture(u.fieldMaskUnit, fieldMaskTarget_.color.name, GL_TEXTURE_2D);
+  }
   ApplyPassUniforms(passes_, u);
   GetDrawContext().DrawFullscreen();
 }

@@ -103,6 +103,9 @@ struct MaskUniforms {
   Float2 tileUV{1.0f, 1.0f};  // a tile's size in the output's uv
   Float2 outSize{16.0f, 16.0f};
   Float2 fieldSize{16.0f, 16.0f};
+  // The field's tiles in field texels when the field was drawn in tiles, else 0; its tile mask.
+  float fieldTile = 0.0f;
+  int fieldMaskUnit = 3;
 };
 
 struct CompositeUniforms {

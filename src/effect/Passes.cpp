@@ -79,10 +79,9 @@ constexpr UniformField kFieldFields[] = {
 };
 
 constexpr UniformField kMaskFields[] = {
-    FXGL_UNIFORM(MaskUniforms, fieldUnit, "uField"),
-    FXGL_UNIFORM(MaskUniforms, tileUV, "uTileUV"),
-    FXGL_UNIFORM(MaskUniforms, outSize, "uOutSize"),
-    FXGL_UNIFORM(MaskUniforms, fieldSize, "uFieldSize"),
+    FXGL_UNIFORM(MaskUniforms, fieldUnit, "uField"),     FXGL_UNIFORM(MaskUniforms, tileUV, "uTileUV"),
+    FXGL_UNIFORM(MaskUniforms, outSize, "uOutSize"),     FXGL_UNIFORM(MaskUniforms, fieldSize, "uFieldSize"),
+    FXGL_UNIFORM(MaskUniforms, fieldTile, "uFieldTile"), FXGL_UNIFORM(MaskUniforms, fieldMaskUnit, "uFieldMask"),
 };
 
 constexpr UniformField kCompositeFields[] = {

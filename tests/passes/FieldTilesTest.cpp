@@ -232,6 +232,33 @@ TEST_P(FieldTilesTest, DryTilesHoldNoWaterAndTheCompositeIsUnchanged) {
   }
   EXPECT_EQ(wrong, 0) << "largest difference " << maxDiff;
 
+  // The composite's tile mask over the tiled field marks the same tiles whether it skips the
+  // field's undrawn tiles or reads them.
+  PassDraw outputMask;
+  BuildPass(outputMask, tide::PassId::Mask);
+  const tide::Size2 outGrid = tide::TileGrid(tide::Size2{c.outW, c.outH});
+  tide::MaskUniforms ou;
+  ou.tileUV =
+      fxgl::Float2{static_cast<float>(tide::kTilePixels) / c.outW, static_cast<float>(tide::kTilePixels) / c.outH};
+  ou.outSize = fxgl::Float2{static_cast<float>(c.outW), static_cast<float>(c.outH)};
+  ou.fieldSize = mu.fieldSize;
+  fxgl::RenderTarget readAll, skipping;
+  ASSERT_TRUE(readAll.Create(outGrid.width, outGrid.height, GL_R8, GL_NEAREST, GL_CLAMP_TO_EDGE));
+  ASSERT_TRUE(skipping.Create(outGrid.width, outGrid.height, GL_R8, GL_NEAREST, GL_CLAMP_TO_EDGE));
+  outputMask.Bind(ou.fieldUnit, tiled.color.name);
+  outputMask.Bind(ou.fieldMaskUnit, maskTarget.color.name);
+  outputMask.Apply(ou);
+  DrawInto(readAll, 0);
+  ou.fieldTile = static_cast<float>(tide::kTilePixels);
+  outputMask.Apply(ou);
+  DrawInto(skipping, 0);
+  const std::vector<vec4> allMarks = testsupport::ReadRgba(readAll), skipMarks = testsupport::ReadRgba(skipping);
+  for (std::size_t i = 0; i < allMarks.size(); ++i)
+    EXPECT_EQ(skipMarks[i].x, allMarks[i].x) << "output tile " << i % outGrid.width << "," << i / outGrid.width;
+  outputMask.Release();
+  readAll.Release();
+  skipping.Release();
+
   // The case shows something: the field has water (or the edge of its reach), and some tiles
   // are dry.
   EXPECT_TRUE(std::any_of(wholeField.begin(), wholeField.end(), [](const vec4& t) { return t.x > -0.025f; }));
