@@ -8,7 +8,8 @@ namespace tide {
 namespace {
 
 std::size_t IndexOf(const CompositeVariant& v) {
-  return static_cast<std::size_t>(v.background) * kSubjectKeyCount + static_cast<std::size_t>(v.key);
+  return (static_cast<std::size_t>(v.background) * kSubjectKeyCount + static_cast<std::size_t>(v.key)) * 2 +
+         (v.fetch ? 1 : 0);
 }
 
 }  // namespace
@@ -18,6 +19,7 @@ bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant) {
   if (u.matte < 0 || u.matte >= static_cast<int>(kSubjectKeyCount)) return false;
   variant.background = u.bg;
   variant.key = u.matte;
+  variant.fetch = u.fetch != 0;
   return true;
 }
 
@@ -26,7 +28,8 @@ std::string CompositeVariantSource(const CompositeVariant& variant) {
   if (source == nullptr) return std::string();
   const std::string bg = "COMP_BG " + std::to_string(variant.background);
   const std::string key = "COMP_KEY " + std::to_string(variant.key);
-  const std::string text = WithDefine(WithDefine(ExpandEffectIncludes(source), bg.c_str()), key.c_str());
+  std::string text = WithDefine(WithDefine(ExpandEffectIncludes(source), bg.c_str()), key.c_str());
+  if (variant.fetch) text = WithDefine(text, "COMP_FETCH");
   return variant.dry ? WithDefine(text, "COMP_DRY") : text;
 }
 
@@ -54,10 +57,11 @@ fxgl::ShaderProgram* Built(fxgl::ShaderProgram& program, bool& failed, const Com
 
 }  // namespace
 
-bool CompositePrograms::Prepare(int background, int key) {
+bool CompositePrograms::Prepare(int background, int key, bool fetch) {
   CompositeUniforms u;
   u.bg = background;
   u.matte = key;
+  u.fetch = fetch ? 1 : 0;
   CompositeVariant variant;
   if (!CompositeVariantOf(u, variant)) return false;
   const std::size_t index = IndexOf(variant);

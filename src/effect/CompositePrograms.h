@@ -34,6 +34,7 @@ struct CompositeVariant {
   int background = 0;  // Background
   int key = 0;         // SubjectKey
   bool dry = false;    // without the water layer
+  bool fetch = false;  // the input fetched texel by texel (its picture is the output's size)
 };
 
 // The variant for a record's values; false for values outside the option lists.
@@ -48,16 +49,17 @@ std::string CompositeVariantSource(const CompositeVariant& variant);
 bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant& variant);
 
 struct CompositePrograms {
-  static constexpr std::size_t kCount = kBackgroundCount * kSubjectKeyCount;
+  static constexpr std::size_t kCount = kBackgroundCount * kSubjectKeyCount * 2;
 
   fxgl::ShaderProgram programs[kCount];
   fxgl::ShaderProgram dryPrograms[kCount];
   bool failed[kCount] = {};  // a build that failed is not tried again until Release
   bool dryFailed[kCount] = {};
 
-  // Builds the two programs for a background and key ahead of the first frame; false when one
-  // cannot be built (the generic program then draws in its place, or the whole viewport).
-  bool Prepare(int background, int key);
+  // Builds the two programs for a background and key, fetching the input or not, ahead of the
+  // first frame; false when one cannot be built (the generic program then draws in its place, or
+  // the whole viewport).
+  bool Prepare(int background, int key, bool fetch);
   // The program to draw the record with: its specialised program (built now if this is the
   // first frame that needs it), or `generic` when there is none.
   const fxgl::ShaderProgram& For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic);

@@ -77,8 +77,9 @@ bool Tidewrap::CreateResources() {
   if (!passes_.BuildAll()) return false;
   // The composite's program for the starting background and key; one that cannot be built
   // leaves the generic program drawing, which is no failure.
+  // Hosts mostly hand an input of the output's size, which the composite fetches.
   compositePrograms_.Prepare(static_cast<int>(OptionOf<Background>(background_)),
-                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)));
+                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)), true);
   return true;
 }
 
@@ -348,6 +349,8 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.gradeHi = ToFloat3(look.gradeHigh);
   u.spot = ParamValue(spotlight_);
   u.mix = ParamValue(mix_);
+  u.origin = Float2{static_cast<float>(frame.outputX), static_cast<float>(frame.outputY)};
+  u.fetch = frame.inputWidth == frame.outputWidth && frame.inputHeight == frame.outputHeight ? 1 : 0;
 
   // Straight into the host's framebuffer, at the host's viewport.
   draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);

@@ -137,6 +137,10 @@ struct CompositeUniforms {
   int maskUnit = 2;
   Float2 tileUV{1.0f, 1.0f};
   int tilesAcross = 1;
+  Float2 origin{0.0f, 0.0f};  // the host's viewport corner in its framebuffer
+  // 1 when the input's picture is the output's size, so its texels can be fetched: picks the
+  // program (no shader reads it).
+  int fetch = 0;
 };
 
 }  // namespace tide

@@ -98,6 +98,7 @@ constexpr UniformField kCompositeFields[] = {
     FXGL_UNIFORM(CompositeUniforms, mix, "uMix"),         FXGL_UNIFORM(CompositeUniforms, tapMax, "uTapMax"),
     FXGL_UNIFORM(CompositeUniforms, tiles, "uTiles"),     FXGL_UNIFORM(CompositeUniforms, maskUnit, "uMask"),
     FXGL_UNIFORM(CompositeUniforms, tileUV, "uTileUV"),   FXGL_UNIFORM(CompositeUniforms, tilesAcross, "uTilesAcross"),
+    FXGL_UNIFORM(CompositeUniforms, origin, "uOrigin"),   FXGL_UNIFORM(CompositeUniforms, fetch, "uFetch"),
 };
 
 template <typename Record, std::size_t N>

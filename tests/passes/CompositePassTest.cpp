@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effect/CompositePrograms.h"
+#include "gl/GlFunctions.h"
 #include "support/gl/PassFixture.h"
 
 namespace passtest {
@@ -219,16 +220,21 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
   // specialised program runs the same operations, some on constants the compiler folds, so only
   // the order of rounding may differ: a few ulp of colours up to ~1 (6e-8 measured on llvmpipe).
   // 1e-6 allows for other compilers; code a constant leaves out wrongly (a lost background, key
-  // or metal term) moves colours by 1e-2 or more.
+  // or metal term) moves colours by 1e-2 or more. The input is the output's size, so the
+  // programs that fetch its texels read what the filtered reads read: exactly, with float texels.
   const ref::Image input = Input(53), field = Sheet();
   int compared = 0;
   for (int bg = 0; bg < static_cast<int>(tide::kBackgroundCount); ++bg)
     for (int key = 0; key < static_cast<int>(tide::kSubjectKeyCount); ++key)
-      for (float metal : {0.0f, 0.6f}) {
-        SCOPED_TRACE(testing::Message() << "background " << bg << ", key " << key << ", metal " << metal);
+      for (int variant = 0; variant < 4; ++variant) {
+        const int fetch = variant & 1;
+        const float metal = variant < 2 ? 0.0f : 0.6f;
+        SCOPED_TRACE(testing::Message() << "background " << bg << ", key " << key << ", metal " << metal << ", fetch "
+                                        << fetch);
         ref::CompositeUniforms u = Defaults();
         u.bg = bg;
         u.matte = key;
+        u.fetch = fetch;
         u.metal = metal;
         u.front = 0.8f;
         u.thr = 0.3f;
@@ -242,7 +248,55 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
         EXPECT_LE(worst, 1e-6f);
         ++compared;
       }
-  EXPECT_EQ(compared, 2 * static_cast<int>(tide::CompositePrograms::kCount));
+  EXPECT_EQ(compared, 2 * static_cast<int>(tide::CompositePrograms::kCount)) << "with metal off and on";
+}
+
+// A host's viewport may start anywhere in its framebuffer: the program that fetches the input
+// takes each pixel's texel from its place in the viewport, as the filtered read takes it from
+// the viewport's uv. A fetch at the framebuffer's pixel instead reads the input shifted.
+TEST_F(CompositePassTest, FetchedInputFollowsTheViewportCorner) {
+  const ref::Image input = Input(11), field = Sheet();
+  constexpr int kX = 7, kY = 5;
+  ref::CompositeUniforms u = Defaults();
+  u.front = 0.8f;
+  u.origin = fxgl::Float2{static_cast<float>(kX), static_cast<float>(kY)};
+  std::vector<vec4> pictures[2];
+  for (int fetch = 0; fetch <= 1; ++fetch) {
+    u.fetch = fetch;
+    PassDraw pass;
+    tide::CompositeVariant variant;
+    ASSERT_TRUE(tide::CompositeVariantOf(u, variant));
+    ASSERT_TRUE(tide::BuildCompositeVariant(pass.program, variant)) << pass.program.buildLog;
+    fxgl::Texture in, fd;
+    ASSERT_TRUE(Upload(in, input));
+    ASSERT_TRUE(Upload(fd, field));
+    pass.Bind(0, in.name);
+    pass.Bind(1, fd.name);
+    pass.Apply(u);
+    fxgl::RenderTarget target;
+    ASSERT_TRUE(target.Create(kN + kX + 3, kN + kY + 2, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
+    GLuint vertexArray = 0;
+    fxgl::gl.glGenVertexArrays(1, &vertexArray);
+    fxgl::BindTarget(target);
+    glViewport(kX, kY, kN, kN);
+    glDisable(GL_BLEND);
+    fxgl::gl.glBindVertexArray(vertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fxgl::gl.glBindVertexArray(0);
+    fxgl::gl.glDeleteVertexArrays(1, &vertexArray);
+    const std::vector<vec4> all = testsupport::ReadRgba(target);
+    for (int y = 0; y < kN; ++y)
+      for (int x = 0; x < kN; ++x) pictures[fetch].push_back(all[(y + kY) * (kN + kX + 3) + x + kX]);
+    pass.Bind(1, 0);
+    Release(in);
+    Release(fd);
+    target.Release();
+    pass.Release();
+  }
+  float worst = 0.0f;
+  for (size_t k = 0; k < pictures[0].size(); ++k)
+    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(pictures[0][k][c] - pictures[1][k][c]));
+  EXPECT_LE(worst, 1e-6f);
 }
 
 TEST(CompositeVariantTest, ValuesOutsideTheListsHaveNoSpecialisedProgram) {

@@ -333,6 +333,25 @@ TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
   EXPECT_FALSE(recorder_.Record().WasSet(composite, "uThr"));
 }
 
+// An input of the output's size is fetched texel by texel by the programs made at the start; one
+// of another size is read filtered, by two programs of its own made the first time.
+TEST_F(FramePipelineTest, AnInputOfAnotherSizeIsReadByItsOwnPrograms) {
+  Init(kInputW, kInputH);
+  Frame();
+  const GLuint fetching = CompositeDrawn();
+  Resize(80, 45);
+  std::size_t before = recorder_.Record().programsCreated.size();
+  Frame();
+  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 2u);
+  const GLuint filtering = CompositeDrawn();
+  EXPECT_NE(filtering, fetching);
+  Resize(kInputW, kInputH);
+  before = recorder_.Record().programsCreated.size();
+  Frame();
+  EXPECT_EQ(recorder_.Record().programsCreated.size(), before);
+  EXPECT_EQ(CompositeDrawn(), fetching);
+}
+
 TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
   Init(64, 36);
   const std::size_t built = recorder_.Record().programsCreated.size();

@@ -1,7 +1,7 @@
 // Prints a GLSL file with its include markers expanded exactly as the plugin expands them, so
 // an offline compiler (glslangValidator) sees what the driver will see. With no file, prints
-// the full-screen vertex stage. With --composite BG KEY instead of a file, the composite's
-// specialised program for those values; with --composite-counts, how many backgrounds and keys
+// the full-screen vertex stage. With --composite BG KEY [--dry] [--fetch] instead of a file, the
+// composite's specialised program for those values; with --composite-counts, how many backgrounds and keys
 // there are. A last argument --vertex prints the vertex stage a file carries (TIDE_VERTEX_STAGE
 // defined).
 #include <cstdio>
@@ -32,15 +32,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::string(argv[1]) == "--composite") {
-    const bool dry = argc == 5 && std::string(argv[4]) == "--dry";
-    if (argc != 4 && !dry) {
-      std::cerr << "--composite BG KEY [--dry]\n";
+    tide::CompositeVariant variant;
+    bool known = argc >= 4;
+    for (int i = 4; i < argc; ++i) {
+      const std::string flag = argv[i];
+      if (flag == "--dry")
+        variant.dry = true;
+      else if (flag == "--fetch")
+        variant.fetch = true;
+      else
+        known = false;
+    }
+    if (!known) {
+      std::cerr << "--composite BG KEY [--dry] [--fetch]\n";
       return 1;
     }
-    tide::CompositeVariant variant;
     variant.background = std::atoi(argv[2]);
     variant.key = std::atoi(argv[3]);
-    variant.dry = dry;
     return print(tide::CompositeVariantSource(variant));
   }
   std::ifstream in(argv[1], std::ios::binary);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # validate-composite-variants.sh EXPANDER: checks every specialised composite program (each
-# background and subject key, with and without the water layer) with glslangValidator as a
-# strict GLSL 4.10 compiler would.
+# background and subject key, with and without the water layer, reading the input filtered or
+# fetched) with glslangValidator as a strict GLSL 4.10 compiler would.
 set -eu
 expander=$1
 out=$(mktemp -d)
@@ -14,18 +14,20 @@ while [ "$bg" -lt "$backgrounds" ]; do
   key=0
   while [ "$key" -lt "$keys" ]; do
     for dry in "" --dry; do
-      "$expander" --composite "$bg" "$key" $dry > "$out/shader.frag"
-      "$expander" --composite "$bg" "$key" $dry --vertex > "$out/shader.vert"
-      for stage in frag vert; do
-        glslangValidator -S "$stage" "$out/shader.$stage" > "$out/log" || {
-          echo "background $bg, key $key $dry, $stage:"
-          cat "$out/log"
-          exit 1
-        }
+      for fetch in "" --fetch; do
+        "$expander" --composite "$bg" "$key" $dry $fetch > "$out/shader.frag"
+        "$expander" --composite "$bg" "$key" $dry $fetch --vertex > "$out/shader.vert"
+        for stage in frag vert; do
+          glslangValidator -S "$stage" "$out/shader.$stage" > "$out/log" || {
+            echo "background $bg, key $key $dry $fetch, $stage:"
+            cat "$out/log"
+            exit 1
+          }
+        done
       done
     done
     key=$((key + 1))
   done
   bg=$((bg + 1))
 done
-echo "$((2 * backgrounds * keys)) composite variants valid"
+echo "$((4 * backgrounds * keys)) composite variants valid"

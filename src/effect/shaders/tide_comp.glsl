@@ -7,7 +7,10 @@
 
 // A specialised program defines COMP_BG and COMP_KEY as constants, so the code they do not pick
 // is compiled out; the generic one reads them. A program with COMP_DRY defined draws the tiles
-// where the mask pass found no water: it has no water layer and reads no field.
+// where the mask pass found no water: it has no water layer and reads no field. One with
+// COMP_FETCH defined is drawn when the input's picture is the output's size: each pixel reads its
+// own texel with texelFetch, which gives what the filtered read at the texel's centre gives, for
+// less.
 #ifndef COMP_BG
 #define COMP_BG uBg
 #endif
@@ -18,6 +21,7 @@
 #ifdef TIDE_VERTEX_STAGE
 uniform vec2 uMaxUV;
 uniform vec2 uTapMax;  // the padding of a larger input texture stays out of every tap
+uniform vec2 uOrigin;  // the viewport's corner in the framebuffer
 uniform float uAspect;
 uniform float uTime;
 uniform int uMatte;
@@ -45,6 +49,7 @@ uniform sampler2D uMask;
 
 out vec2 vUV;
 flat out vec4 vTaps;     // uMaxUV, uTapMax
+flat out vec2 vOrigin;
 flat out vec4 vScene;    // uAspect, uTime, uThr, uSoft
 flat out vec4 vWater;    // uFront, uRefr, uShine, uOpac
 flat out vec4 vLook;     // uMetal, uGrade, uSpot, uMix
@@ -61,6 +66,7 @@ void main() {
     vUV = maskedTile(uMask, uTilesAcross, uTileUV, uTiles == 1);
   }
   vTaps = vec4(uMaxUV, uTapMax);
+  vOrigin = uOrigin;
   vScene = vec4(uAspect, uTime, uThr, uSoft);
   vWater = vec4(uFront, uRefr, uShine, uOpac);
   vLook = vec4(uMetal, uGrade, uSpot, uMix);
@@ -73,6 +79,7 @@ void main() {
 #else
 in vec2 vUV;
 flat in vec4 vTaps;
+flat in vec2 vOrigin;
 flat in vec4 vScene;
 flat in vec4 vWater;
 flat in vec4 vLook;
@@ -134,7 +141,11 @@ void main() {
   vec2 uv = vUV;
   vec2 P = vec2(uv.x * uAspect, uv.y);
 
+#ifdef COMP_FETCH
+  vec4 s = texelFetch(uIn, ivec2(gl_FragCoord.xy - vOrigin), 0);
+#else
   vec4 s = src(uv);
+#endif
   vec4 sc = unpremul(s);
   float m = matteOf(s, COMP_KEY, uThr, uSoft);
   // The subject as it is laid over everything, graded once for both places it is drawn.
