@@ -64,8 +64,10 @@ void main() {
   vec2 P = vec2(uv.x * uAspect, uv.y);
 
   // The matte carries a mip chain; every sharp read names level 0 so none of them picks a
-  // coarser level from the screen-space footprint.
-  float m0 = textureLod(uM, uv, 0.0).r;
+  // coarser level from the screen-space footprint. Both mattes are the wake's size: the matte
+  // under the pixel is its own texel, fetched for less than a filtered read costs.
+  ivec2 texel = ivec2(gl_FragCoord.xy);
+  float m0 = texelFetch(uM, texel, 0).r;
   float e1 = textureLod(uM, uv, uLod1).r;
   float e2 = textureLod(uM, uv, uLod2).r;
   float md = max(m0, max(0.95 * smoothstep(0.02, 0.45, e1), 0.8 * smoothstep(0.005, 0.3, e2)));
@@ -90,7 +92,7 @@ void main() {
                        texture(uPrev, s - by).r);
   prev *= 1.0 - uReset;
 
-  float mot = abs(m0 - texture(uMPrev, uv).r);
+  float mot = abs(m0 - texelFetch(uMPrev, texel, 0).r);
   float inj = max(md * uAmount, 2.2 * mot * uAmount);
   float w = max(prev * uDecay, inj);
   // Per frame on purpose: thin stray water vanishes in a fixed number of frames.
