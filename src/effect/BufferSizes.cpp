@@ -57,9 +57,16 @@ Size2 NoiseSize(Size2 field) {
   return Size2{AtLeastMin(std::lround(0.5 * field.width)), AtLeastMin(std::lround(0.5 * field.height))};
 }
 
-Size2 TileGrid(Size2 picture) {
-  const auto across = [](int32_t pixels) { return pixels > 0 ? (pixels + kTilePixels - 1) / kTilePixels : 1; };
+Size2 TileGrid(Size2 picture, int32_t tilePixels) {
+  const auto across = [tilePixels](int32_t pixels) { return pixels > 0 ? (pixels + tilePixels - 1) / tilePixels : 1; };
   return Size2{across(picture.width), across(picture.height)};
+}
+
+int32_t CompositeTilePixels(Size2 output) {
+  int32_t tile = kTilePixels;
+  // 1620 lines, halfway between 1080 and 2160: a 1440-line output keeps the tiles of 1080.
+  while (output.height > 1620 * (tile / kTilePixels) && tile < 1024) tile *= 2;
+  return tile;
 }
 
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight) {

@@ -35,12 +35,17 @@ bool TakesNoisePass(Size2 field, Quality quality);
 // lines the sheet's finest noise still has ~12 texels per cycle, the relief's ~18.
 Size2 NoiseSize(Size2 field);
 
-// The tiles of the composite (over the output) and of the field (over the field): squares of
-// kTilePixels pixels from the picture's corner, the last column and row cut by its edges. Small
-// enough that most tiles of a picture hold no water, large enough that drawing them costs a few
-// thousand vertices. (Tiles of 32 and 16 pixels made the field dearer, not cheaper.)
+// The tiles of the field (over the field) and of the composite (over the output): squares from
+// the picture's corner, the last column and row cut by its edges. Small enough that most tiles
+// of a picture hold no water, large enough that drawing them costs a few thousand vertices.
+// (Tiles of 32 and 16 pixels made the field and the composite dearer, not cheaper.)
 constexpr int32_t kTilePixels = 64;
-Size2 TileGrid(Size2 picture);
+Size2 TileGrid(Size2 picture, int32_t tilePixels = kTilePixels);
+
+// The composite's tile side: kTilePixels up to 1620 output lines, doubled for each doubling of
+// the height beyond, so a tile covers about as much of the picture at 2160 lines as at 1080 and
+// the tiles' own cost (a few triangles each) stays that of about 500 tiles.
+int32_t CompositeTilePixels(Size2 output);
 
 // Radius of the soft envelope around the body, in simulation texels.
 float EnvelopeRadius(float spread, float splash, int32_t simulationHeight);

@@ -50,7 +50,7 @@ Size2 TargetSize(PassId pass, const FrameSetup& setup) {
     case SizeRule::Warp: return WarpSize(setup.field);
     case SizeRule::Noise: return NoiseSize(setup.field);
     case SizeRule::FieldTiles: return TileGrid(setup.field);
-    case SizeRule::Tiles: return TileGrid(setup.output);
+    case SizeRule::Tiles: return TileGrid(setup.output, CompositeTilePixels(setup.output));
     case SizeRule::Output: break;
   }
   return setup.output;
@@ -66,9 +66,9 @@ fxgl::EnsureResult EnsureTarget(fxgl::RenderTarget& target, PassId pass, const F
 Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
 // A tile's size in the picture's uv.
-Float2 TileUV(Size2 picture) {
-  return Float2{static_cast<float>(kTilePixels) / static_cast<float>(picture.width),
-                static_cast<float>(kTilePixels) / static_cast<float>(picture.height)};
+Float2 TileUV(Size2 picture, int32_t tilePixels) {
+  return Float2{static_cast<float>(tilePixels) / static_cast<float>(picture.width),
+                static_cast<float>(tilePixels) / static_cast<float>(picture.height)};
 }
 
 }  // namespace
@@ -253,7 +253,7 @@ void Tidewrap::DrawNoise(const FrameSetup& setup) {
 void Tidewrap::DrawFieldMask(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
   FieldMaskUniforms u;
-  u.tileUV = TileUV(setup.field);
+  u.tileUV = TileUV(setup.field, kTilePixels);
   u.fieldSize = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
   u.holes = ParamValue(holes_);
   u.drops = ParamValue(droplets_);
@@ -281,7 +281,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
     u.lace = ParamValue(lace_);
     u.drops = ParamValue(droplets_);
     u.tiles = 1;
-    u.tileUV = TileUV(setup.field);
+    u.tileUV = TileUV(setup.field, kTilePixels);
     u.tilesAcross = tiles.width;
     draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
     draw.BindTexture(u.sheetUnit, noiseTarget_.color.name, GL_TEXTURE_2D);
@@ -308,7 +308,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
 
 void Tidewrap::DrawMask(const FrameSetup& setup) {
   MaskUniforms u;
-  u.tileUV = TileUV(setup.output);
+  u.tileUV = TileUV(setup.output, CompositeTilePixels(setup.output));
   u.outSize = Float2{static_cast<float>(setup.output.width), static_cast<float>(setup.output.height)};
   u.fieldSize = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
 
@@ -366,8 +366,9 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
     return;
   }
   // The tiles without water, then those that may have some: every tile is drawn once.
-  const Size2 tiles = TileGrid(setup.output);
-  u.tileUV = TileUV(setup.output);
+  const int32_t tilePixels = CompositeTilePixels(setup.output);
+  const Size2 tiles = TileGrid(setup.output, tilePixels);
+  u.tileUV = TileUV(setup.output, tilePixels);
   u.tilesAcross = tiles.width;
   u.tiles = 0;
   ApplyPassUniforms(*dry, u);

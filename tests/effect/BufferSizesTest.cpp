@@ -119,4 +119,18 @@ TEST(BufferSizes, DecayDependsOnTheUnclampedStepAndTheWakeStepIsCapped) {
   EXPECT_EQ(tide::WakeStep(0.0f), 0.0f);
 }
 
+TEST(BufferSizes, TilesCoverThePictureAndGrowWithTallOutputs) {
+  // The last column and row are partial; an empty side still has one tile.
+  EXPECT_EQ(tide::TileGrid(tide::Size2{1920, 1080}), (tide::Size2{30, 17}));
+  EXPECT_EQ(tide::TileGrid(tide::Size2{64, 65}), (tide::Size2{1, 2}));
+  EXPECT_EQ(tide::TileGrid(tide::Size2{0, 10}), (tide::Size2{1, 1}));
+  EXPECT_EQ(tide::TileGrid(tide::Size2{3840, 2160}, 128), (tide::Size2{30, 17}));
+  const struct {
+    int32_t height, tile;
+  } cases[] = {{16, 64},    {1080, 64},  {1440, 64},  {1620, 64},  {1621, 128},
+               {2160, 128}, {3240, 128}, {3241, 256}, {4320, 256}, {1000000, 1024}};
+  for (const auto& c : cases)
+    EXPECT_EQ(tide::CompositeTilePixels(tide::Size2{c.height * 16 / 9, c.height}), c.tile) << c.height << " lines";
+}
+
 }  // namespace

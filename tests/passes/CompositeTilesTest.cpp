@@ -50,6 +50,7 @@ struct TilesCase {
   int outW, outH;      // the output; not a whole number of tiles
   int fieldW, fieldH;  // the field, at most the output's size as the effect makes it
   std::function<vec4(float, float, int, int)> field;
+  int tile = tide::kTilePixels;  // the tiles' side in output pixels
 };
 
 std::string CaseName(const ::testing::TestParamInfo<TilesCase>& info) { return info.param.name; }
@@ -82,6 +83,15 @@ const TilesCase kCases[] = {
        if (x < 60 && y > 130) return vec4(-0.031f, 0.0f, 0.0f, 0.5f);
        return vec4(-1.0f, 0.0f, 0.0f, 0.5f);
      }},
+    // Tiles of 128 pixels, as a 2160-line output has them, over a field at half the output's
+    // size: wet texels either side of the border at 128 output pixels and in the last, partial
+    // row.
+    {"LargeTilesOverAHalfSizeField", 300, 280, 150, 140,
+     [](float, float, int x, int y) {
+       const bool wet = (x == 64 && y == 20) || (x == 63 && y == 90) || (x == 100 && y == 139);
+       return vec4(wet ? 0.3f : -0.04f, -0.2f, 0.3f, 0.6f);
+     },
+     128},
 };
 
 class CompositeTilesTest : public PassTest, public ::testing::WithParamInterface<TilesCase> {
@@ -111,7 +121,7 @@ class CompositeTilesTest : public PassTest, public ::testing::WithParamInterface
 
 TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
   const TilesCase& c = GetParam();
-  const tide::Size2 grid = tide::TileGrid(tide::Size2{c.outW, c.outH});
+  const tide::Size2 grid = tide::TileGrid(tide::Size2{c.outW, c.outH}, c.tile);
   const int tiles = grid.width * grid.height;
 
   tide::CompositeUniforms u;
@@ -137,8 +147,7 @@ TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
   ASSERT_TRUE(tiled.Create(c.outW, c.outH, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
 
   tide::MaskUniforms mu;
-  mu.tileUV =
-      fxgl::Float2{static_cast<float>(tide::kTilePixels) / c.outW, static_cast<float>(tide::kTilePixels) / c.outH};
+  mu.tileUV = fxgl::Float2{static_cast<float>(c.tile) / c.outW, static_cast<float>(c.tile) / c.outH};
   mu.outSize = fxgl::Float2{static_cast<float>(c.outW), static_cast<float>(c.outH)};
   mu.fieldSize = fxgl::Float2{static_cast<float>(c.fieldW), static_cast<float>(c.fieldH)};
   mask.Bind(mu.fieldUnit, field.name);
@@ -175,9 +184,8 @@ TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
       // about 1e-3.
       maxDiff = std::max(maxDiff, d);
       if (!(d <= 1e-4f) && ++wrong <= 5)
-        ADD_FAILURE() << x << "," << y << " (tile " << x / tide::kTilePixels << "," << y / tide::kTilePixels
-                      << ", marked " << marks[(y / tide::kTilePixels) * grid.width + x / tide::kTilePixels].x
-                      << "): " << d;
+        ADD_FAILURE() << x << "," << y << " (tile " << x / c.tile << "," << y / c.tile << ", marked "
+                      << marks[(y / c.tile) * grid.width + x / c.tile].x << "): " << d;
     }
   }
   EXPECT_EQ(wrong, 0) << "largest difference " << maxDiff;
