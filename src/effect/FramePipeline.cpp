@@ -75,11 +75,12 @@ Float2 TileUV(Size2 picture, int32_t tilePixels) {
 
 bool Tidewrap::CreateResources() {
   if (!passes_.BuildAll()) return false;
-  // The composite's program for the starting background and key; one that cannot be built
-  // leaves the generic program drawing, which is no failure.
-  // Hosts mostly hand an input of the output's size, which the composite fetches.
+  // The composite's programs for the starting background and key, fetching the input: hosts
+  // mostly hand one of the output's size. One that cannot be built leaves the generic program
+  // drawing, which is no failure.
+  constexpr bool kFetchInput = true;
   compositePrograms_.Prepare(static_cast<int>(OptionOf<Background>(background_)),
-                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)), true);
+                             static_cast<int>(OptionOf<SubjectKey>(subjectKey_)), kFetchInput);
   return true;
 }
 

@@ -44,15 +44,7 @@ const float kApron = 3.0;
 float topOver(sampler2D tex, vec2 size, vec2 uv0, vec2 uv1) {
   vec2 t0 = max(floor(uv0 * size - 0.5) - 1.0, vec2(0.0));
   vec2 t1 = min(floor(uv1 * size - 0.5) + 2.0, size - 1.0);
-  float top = -1.0e9;
-  // Each gather reads the 2x2 texels from (x, y); past the last one it reads the edge again.
-  for (float y = t0.y; y <= t1.y; y += 2.0) {
-    for (float x = t0.x; x <= t1.x; x += 2.0) {
-      vec4 g = textureGather(tex, (vec2(x, y) + 1.0) / size, 0);
-      top = max(top, max(max(g.x, g.y), max(g.z, g.w)));
-    }
-  }
-  return top;
+  return largestTexel(tex, size, t0, t1);
 }
 
 void main() {

@@ -52,14 +52,7 @@ void main() {
       for (int tx = t0.x; tx <= t1.x; ++tx) drawn = drawn || texelFetch(uFieldMask, ivec2(tx, ty), 0).r > 0.5;
     if (!drawn) f1 = f0 - 1.0;
   }
-  float top = -1.0e9;
-  // Each gather reads the 2x2 texels from (x, y); past the last one it reads the edge again.
-  for (float y = f0.y; y <= f1.y; y += 2.0) {
-    for (float x = f0.x; x <= f1.x; x += 2.0) {
-      vec4 g = textureGather(uField, (vec2(x, y) + 1.0) / size, 0);
-      top = max(top, max(max(g.x, g.y), max(g.z, g.w)));
-    }
-  }
+  float top = largestTexel(uField, size, f0, f1);
   fragColor = vec4(top > kDryBelow ? 1.0 : 0.0, 0.0, 0.0, 1.0);
 }
 #endif

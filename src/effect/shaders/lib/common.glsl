@@ -235,6 +235,19 @@ vec3 despill(vec3 c, int mode)
   if (mode == KEY_BLUE_SCREEN) c.b = min(c.b, max(c.r, c.g));
   return c;
 }
+// The largest first channel of `tex` (of `size` texels) over texels t0 to t1, two by two with
+// textureGather; past the last texel a gather reads the edge again. -1e9 when t1 is below t0.
+float largestTexel(sampler2D tex, vec2 size, vec2 t0, vec2 t1)
+{
+  float top = -1.0e9;
+  for (float y = t0.y; y <= t1.y; y += 2.0) {
+    for (float x = t0.x; x <= t1.x; x += 2.0) {
+      vec4 g = textureGather(tex, (vec2(x, y) + 1.0) / size, 0);
+      top = max(top, max(max(g.x, g.y), max(g.z, g.w)));
+    }
+  }
+  return top;
+}
 #ifdef TIDE_VERTEX_STAGE
 // The full-screen triangle every pass is drawn with (three vertices, no buffers): sets the
 // vertex's position and returns its texture coordinate.
