@@ -116,8 +116,7 @@ void DrawContext::BuildMipChain(int32_t unit, GLuint texture) {
   BindTexture(unit, texture, GL_TEXTURE_2D, Sampling::Mipmapped);
   ActivateUnit(unit);
   gl.glGenerateMipmap(GL_TEXTURE_2D);
-  // Our sampler decides how it is read; the texture's own filter is set too, for drivers that
-  // look at it when they allocate the levels.
+  // Our sampler decides how it is read; the texture's own filter is set to match.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
