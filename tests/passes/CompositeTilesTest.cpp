@@ -94,30 +94,7 @@ const TilesCase kCases[] = {
      128},
 };
 
-class CompositeTilesTest : public PassTest, public ::testing::WithParamInterface<TilesCase> {
- protected:
-  void SetUp() override {
-    PassTest::SetUp();
-    gl.glGenVertexArrays(1, &vertexArray_);
-  }
-  void TearDown() override {
-    gl.glDeleteVertexArrays(1, &vertexArray_);
-    PassTest::TearDown();
-  }
-
-  void DrawInto(const fxgl::RenderTarget& target, int tiles) {
-    fxgl::BindTarget(target);
-    glDisable(GL_BLEND);
-    gl.glBindVertexArray(vertexArray_);
-    if (tiles == 0)
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-    else
-      gl.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
-    gl.glBindVertexArray(0);
-  }
-
-  GLuint vertexArray_ = 0;
-};
+class CompositeTilesTest : public TiledPassTest, public ::testing::WithParamInterface<TilesCase> {};
 
 TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
   const TilesCase& c = GetParam();

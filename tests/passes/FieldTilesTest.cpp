@@ -92,30 +92,7 @@ const FieldTilesCase kCases[] = {
      [](float, float) { return vec4(0.0f); }},
 };
 
-class FieldTilesTest : public PassTest, public ::testing::WithParamInterface<FieldTilesCase> {
- protected:
-  void SetUp() override {
-    PassTest::SetUp();
-    gl.glGenVertexArrays(1, &vertexArray_);
-  }
-  void TearDown() override {
-    gl.glDeleteVertexArrays(1, &vertexArray_);
-    PassTest::TearDown();
-  }
-
-  void DrawInto(const fxgl::RenderTarget& target, int tiles) {
-    fxgl::BindTarget(target);
-    glDisable(GL_BLEND);
-    gl.glBindVertexArray(vertexArray_);
-    if (tiles == 0)
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-    else
-      gl.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
-    gl.glBindVertexArray(0);
-  }
-
-  GLuint vertexArray_ = 0;
-};
+class FieldTilesTest : public TiledPassTest, public ::testing::WithParamInterface<FieldTilesCase> {};
 
 TEST_P(FieldTilesTest, DryTilesHoldNoWaterAndTheCompositeIsUnchanged) {
   const FieldTilesCase& c = GetParam();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gl/GlFunctions.h"
+#include "gl/RenderTarget.h"
 #include "support/gl/GlTest.h"
 #include "support/gl/PassTestUtil.h"
 #include "support/reference/Passes.h"
@@ -16,6 +18,33 @@ class PassTest : public testsupport::GlTest {
  protected:
   // Builds the pass's program; fails the test when it does not.
   void BuildPass(PassDraw& pass, tide::PassId id) { ASSERT_TRUE(pass.Build(id)) << pass.program.buildLog; }
+};
+
+// A pass test that draws into targets of its own: one full-screen triangle, or `tiles`
+// instances of the four-vertex strip that the field's and the composite's tiles are drawn with.
+class TiledPassTest : public PassTest {
+ protected:
+  void SetUp() override {
+    PassTest::SetUp();
+    fxgl::gl.glGenVertexArrays(1, &vertexArray_);
+  }
+  void TearDown() override {
+    fxgl::gl.glDeleteVertexArrays(1, &vertexArray_);
+    PassTest::TearDown();
+  }
+
+  void DrawInto(const fxgl::RenderTarget& target, int tiles) {
+    fxgl::BindTarget(target);
+    glDisable(GL_BLEND);
+    fxgl::gl.glBindVertexArray(vertexArray_);
+    if (tiles == 0)
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    else
+      fxgl::gl.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
+    fxgl::gl.glBindVertexArray(0);
+  }
+
+  GLuint vertexArray_ = 0;
 };
 
 // Deterministic values in [0, 1) (a 32-bit LCG), so every run draws the same pictures.
