@@ -28,10 +28,15 @@ bool FfmpegInstalled() {
          host::RunForOutput({"ffprobe", "-hide_banner", "-version"}, out, error);
 }
 
+// A build that requires every tool (CI's) fails here instead of skipping.
+#if QORFX_REQUIRE_ALL
+#define REQUIRE_FFMPEG() ASSERT_TRUE(FfmpegInstalled()) << "ffmpeg and ffprobe are required in this build"
+#else
 #define REQUIRE_FFMPEG()                                                               \
   do {                                                                                 \
     if (!FfmpegInstalled()) GTEST_SKIP() << "ffmpeg is not installed on this machine"; \
   } while (0)
+#endif
 
 void Ffmpeg(std::vector<std::string> args) {
   args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});

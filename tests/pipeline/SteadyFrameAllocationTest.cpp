@@ -39,14 +39,17 @@ using SteadyFrame = pipelinetest::SteadyFrameTest;
 
 TEST_P(SteadyFrame, AllocatesNothing) {
   if (!QORFX_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without AddressSanitizer";
+  FFResult results[5] = {};
   gCounting = true;
   for (int i = 0; i < 5; ++i) {
     // Parameters change between frames as hosts send them; that must not allocate either.
     effect_->SetFloatParameter(0, static_cast<float>(i % tide::kStyleCount));
-    effect_->ProcessOpenGL(&process_);
+    results[i] = effect_->ProcessOpenGL(&process_);
     effect_->GetParameterDisplay(1);
   }
   gCounting = false;
+  // A frame that gave up early allocates nothing too: only made frames count.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(results[i], FF_SUCCESS) << "frame " << i;
   EXPECT_EQ(gAllocations.load(), 0);
 }
 

@@ -7,8 +7,13 @@ expander=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 set -- $("$expander" --composite-counts)
-backgrounds=$1
-keys=$2
+backgrounds=${1:-0}
+keys=${2:-0}
+# No variants would make this check pass without checking anything.
+if [ "$backgrounds" -le 0 ] || [ "$keys" -le 0 ]; then
+  echo "the expander reports $backgrounds backgrounds and $keys subject keys: nothing to check"
+  exit 1
+fi
 bg=0
 while [ "$bg" -lt "$backgrounds" ]; do
   key=0
