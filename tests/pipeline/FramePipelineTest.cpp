@@ -28,6 +28,7 @@ using testsupport::GlRecord;
 
 // Host indices of the controls used here.
 constexpr uint32_t kStyle = 0;
+constexpr uint32_t kWaterAmount = 1;
 constexpr uint32_t kSpread = 2;
 constexpr uint32_t kSpeed = 6;
 constexpr uint32_t kSplash = 16;
@@ -254,17 +255,34 @@ TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
   float previousTime = Wake("uTime");
   EXPECT_FLOAT_EQ(previousTime, 1.0f / 60.0f) << "the first frame steps 1/60 s";
 
+  // Expected values worked out by hand for 36 simulation lines. The envelope radius is
+  // (0.02 + 0.16 x) * 36 texels below x = spread + 0.3 splash = 1, 0.18 * 36 from there; the
+  // levels are log2 of 0.45 r and of r, 0 below one texel. The splash row keeps both caps at 1
+  // out of reach, so a wrong factor in the widened spread or the raised amount shows:
+  //   spread 0.7:        r = 0.132 * 36 = 4.752, lod1 = log2 2.1384 = 1.0965, lod2 = 2.2485
+  //   spread 0:          r = 0.72, under one texel: both levels 0
+  //   spread 1:          r = 6.48, lod1 = log2 2.916 = 1.5440, lod2 = 2.6960
+  //   spread 0.5, splash 1, "Water Amount" 0.5: x = 0.8, r = 0.148 * 36 = 5.328,
+  //     lod1 = log2 2.3976 = 1.2616, lod2 = 2.4136; spread 0.5 + 0.35 = 0.85,
+  //     amount 0.5 * 1.6 = 0.8, turbulence 0.6 * 2.5 = 1.5
   struct Case {
     float spread;
+    float amount;  // "Water Amount"
     bool splash;
     int sleepMs;  // a long real gap makes the framework clamp the step at 0.1 s
+    float lod1, lod2, wideSpread, raisedAmount, turb;
   };
   // The splash comes last: its level decays over the following frames.
   float lastStep = 0.0f;
-  const Case cases[] = {{0.7f, false, 0}, {0.0f, false, 0}, {1.0f, false, 0}, {0.7f, false, 150}, {0.7f, true, 0}};
+  const Case cases[] = {{0.7f, 0.75f, false, 0, 1.0965f, 2.2485f, 0.7f, 0.75f, 0.6f},
+                        {0.0f, 0.75f, false, 0, 0.0f, 0.0f, 0.0f, 0.75f, 0.6f},
+                        {1.0f, 0.75f, false, 0, 1.5440f, 2.6960f, 1.0f, 0.75f, 0.6f},
+                        {0.7f, 0.75f, false, 150, 1.0965f, 2.2485f, 0.7f, 0.75f, 0.6f},
+                        {0.5f, 0.5f, true, 0, 1.2616f, 2.4136f, 0.85f, 0.8f, 1.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "spread " << c.spread << " splash " << c.splash << " sleep " << c.sleepMs);
     ASSERT_EQ(effect_->SetFloatParameter(kSpread, c.spread), FF_SUCCESS);
+    ASSERT_EQ(effect_->SetFloatParameter(kWaterAmount, c.amount), FF_SUCCESS);
     if (c.splash) {
       ASSERT_EQ(effect_->SetFloatParameter(kSplash, 1.0f), FF_SUCCESS);
       ASSERT_EQ(effect_->SetFloatParameter(kSplash, 0.0f), FF_SUCCESS);
@@ -278,22 +296,21 @@ TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
     if (c.sleepMs > 0) {
       EXPECT_NEAR(dt, 0.1f, 1e-5f);
     }
-    const float b = c.splash ? 1.0f : 0.0f;
-
-    const float x = c.spread + 0.3f * b;
-    const float r = x < 1.0f ? (0.02f + 0.16f * x) * 36.0f : 0.18f * 36.0f;
-    EXPECT_NEAR(Wake("uLod1"), 0.45f * r > 1.0f ? std::log2(0.45f * r) : 0.0f, 1e-5f);
-    EXPECT_NEAR(Wake("uLod2"), r > 1.0f ? std::log2(r) : 0.0f, 1e-5f);
+    EXPECT_NEAR(Wake("uLod1"), c.lod1, 1e-4f);
+    EXPECT_NEAR(Wake("uLod2"), c.lod2, 1e-4f);
     EXPECT_NEAR(Wake("uDt"), std::min(dt, 0.05f), 1e-5f);
     EXPECT_NEAR(Wake("uDecay"), std::pow(0.9f + 0.095f * 0.7f, std::max(60.0f * dt, 0.25f)), 2e-4f);
-    EXPECT_NEAR(Wake("uSpread"), std::min(c.spread + 0.35f * b, 1.0f), 1e-6f);
-    EXPECT_NEAR(Wake("uAmount"), std::min(0.75f * (1.0f + 0.6f * b), 1.0f), 1e-6f);
-    EXPECT_NEAR(Wake("uTurb"), 0.6f * (1.0f + 1.5f * b), 1e-6f);
+    EXPECT_NEAR(Wake("uSpread"), c.wideSpread, 1e-6f);
+    EXPECT_NEAR(Wake("uAmount"), c.raisedAmount, 1e-6f);
+    EXPECT_NEAR(Wake("uTurb"), c.turb, 1e-6f);
     EXPECT_NEAR(Wake("uSpeed"), 1.3f, 1e-6f);
   }
   // The frame after the splash uses the level decayed over the splash frame's step.
   Frame();
-  EXPECT_NEAR(Wake("uTurb"), 0.6f * (1.0f + 1.5f * std::exp(-3.0f * lastStep)), 1e-4f);
+  const float level = std::exp(-3.0f * lastStep);
+  EXPECT_NEAR(Wake("uTurb"), 0.6f * (1.0f + 1.5f * level), 1e-4f);
+  EXPECT_NEAR(Wake("uSpread"), 0.5f + 0.35f * level, 1e-4f);
+  EXPECT_NEAR(Wake("uAmount"), 0.5f * (1.0f + 0.6f * level), 1e-4f);
 }
 
 TEST_F(FramePipelineTest, EnvelopeLevelsAt540SimulationLines) {
