@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -87,10 +88,18 @@ TEST(QorfxFootage, APhotographIsRenderedAtItsOwnSizeOrTheGivenOne) {
   ASSERT_TRUE(host::ReadPng(folder + "/own/frame_0002.png", output, w, h, error)) << error;
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 90);
-  // The graded photograph shows through, changed by the effect.
+  // The graded photograph shows through, changed by the effect: the output is nearer the photograph
+  // than the photograph upside down (its sky-to-ground gradient tells them apart), so an input
+  // read upside down, another picture or a blank frame fails.
+  std::vector<float> flipped(input.size());
+  for (int y = 0; y < 90; ++y) {
+    std::copy_n(&input[static_cast<size_t>(y) * 160 * 4], 160 * 4, &flipped[static_cast<size_t>(89 - y) * 160 * 4]);
+  }
   const double change = host::MeanAbsDifference(host::ImageView(input, 160, 90), host::ImageView(output, 160, 90));
-  EXPECT_GT(change, 0.01);
-  EXPECT_LT(change, 0.5);
+  const double againstFlipped =
+      host::MeanAbsDifference(host::ImageView(flipped, 160, 90), host::ImageView(output, 160, 90));
+  EXPECT_GT(change, 0.01) << "the effect changed nothing";
+  EXPECT_LT(1.25 * change, againstFlipped) << change << " from the photograph";
 
   const QorfxResult sized =
       RunQorfx({"render", "--input", photo, "--out", folder + "/sized", "--frames", "2", "--size", "80x46"});
