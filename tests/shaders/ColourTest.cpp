@@ -37,7 +37,10 @@ std::function<std::string(size_t)> At(const std::vector<vec4>& points, int perPo
 TEST_F(ColourLibrary, PiIsTheSinglePrecisionConstant) {
   const auto gpu = EvalOnGpu("return vec4(PI, 0.0, 0.0, 0.0);", {vec4(0.0f)});
   ASSERT_EQ(gpu.size(), 1u);
-  EXPECT_EQ(gpu[0].x, ref::PI);
+  // The float nearest pi, from pi itself rather than from the literal both sides type.
+  const float nearestPi = static_cast<float>(std::acos(-1.0));
+  EXPECT_EQ(gpu[0].x, nearestPi);
+  EXPECT_EQ(ref::PI, nearestPi);
 }
 
 // luma: three products and two sums of values up to 1, in any order or fused: 5 roundings of
