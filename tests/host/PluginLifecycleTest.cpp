@@ -2,8 +2,11 @@
 // process (hosts unload and reload plugins), with 8-bit and float pictures and framebuffers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "support/Environment.h"
+#include "support/ImageStats.h"
 #include "support/host/HostTestSupport.h"
 
 namespace {
@@ -31,12 +34,18 @@ std::vector<float> PremultipliedRamp(uint32_t width, uint32_t height) {
 
 class PluginLifecycle : public HostTest {};
 
+// Measured 0.0008 and 0.0006 on llvmpipe: one 8-bit step on average leaves room for other drivers.
+constexpr double kFormatTolerance = 1.0 / 255.0;
+
 TEST_F(PluginLifecycle, HostSequenceRunsTwiceInOneProcess) {
   const Round rounds[] = {{host::PixelFormat::Rgba8, host::PixelFormat::Rgba8},
                           {host::PixelFormat::Rgba16F, host::PixelFormat::Rgba16F},
                           {host::PixelFormat::Rgba32F, host::PixelFormat::Rgba8}};
   const FFGLViewportStruct viewport{3, 5, 37, 21};  // odd, and not at the origin
   const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+  // A fixed step, so that every round draws the same moment.
+  ASSERT_TRUE(testenv::Set("FXQOR_FIXED_DT", "0.0333333"));
+  std::vector<float> first;
   for (const Round& round : rounds) {
     SCOPED_TRACE(static_cast<int>(round.input));
     host::PluginHost plugin;
@@ -49,11 +58,14 @@ TEST_F(PluginLifecycle, HostSequenceRunsTwiceInOneProcess) {
     host::HostFramebuffer output;
     ASSERT_TRUE(host::CreateFramebuffer(output, 48, 32, round.output));
     host::HostTexture input;
+    // One picture in every format; the 8-bit one in a padded texture, as some hosts hand it.
+    const std::vector<float> ramp = PremultipliedRamp(40, 24);
     if (round.input == host::PixelFormat::Rgba8) {
-      hosttest::MakeInput(input, 40, 24, 64, 32);
+      std::vector<uint8_t> bytes(ramp.size());
+      for (std::size_t i = 0; i < ramp.size(); ++i) bytes[i] = static_cast<uint8_t>(ramp[i] * 255.0f + 0.5f);
+      ASSERT_TRUE(host::UploadTexture(input, round.input, 40, 24, bytes.data(), 64, 32));
     } else {
-      const std::vector<float> pixels = PremultipliedRamp(40, 24);
-      ASSERT_TRUE(host::UploadTexture(input, round.input, 40, 24, pixels.data()));
+      ASSERT_TRUE(host::UploadTexture(input, round.input, 40, 24, ramp.data()));
     }
 
     host::BindFramebuffer(output, viewport);
@@ -73,10 +85,17 @@ TEST_F(PluginLifecycle, HostSequenceRunsTwiceInOneProcess) {
       ASSERT_EQ(plugin.Process(instance, &input.record, output.framebuffer), FF_SUCCESS);
       EXPECT_EQ(hosttest::Join(hosttest::DefaultStateDifferences(output.framebuffer, viewport)), "");
     }
-    // The plugin drew into the host's framebuffer: the host's fill is gone inside the output.
+    // The same picture whatever the formats: a float input or target read or written at another
+    // scale, unclamped or unpremultiplied shows against the 8-bit round.
     const std::vector<float> pixels = host::ReadPixels(output);
-    const float* p = &pixels[(10 * 48 + 10) * 4];
-    EXPECT_FALSE(p[0] == 1.0f && p[1] == 0.0f && p[2] == 1.0f && p[3] == 1.0f);
+    const host::ImageView drawn(pixels, 48, 32);
+    if (first.empty()) {
+      first = pixels;
+      const float* p = &pixels[(10 * 48 + 10) * 4];
+      EXPECT_FALSE(p[0] == 1.0f && p[1] == 0.0f && p[2] == 1.0f && p[3] == 1.0f) << "the plugin drew nothing";
+    } else {
+      EXPECT_LT(host::MeanAbsDifference(drawn, host::ImageView(first, 48, 32)), kFormatTolerance);
+    }
 
     const FFGLViewportStruct resized{0, 0, 24, 16};
     EXPECT_TRUE(plugin.Resize(instance, resized));
