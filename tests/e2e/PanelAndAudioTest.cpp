@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "PerformerSession.h"
 #include "ffglhost/EffectSession.h"
-#include "support/Environment.h"
 
 namespace {
 
@@ -19,15 +19,7 @@ constexpr double kFps = 30.0;
 using Settings = std::vector<std::pair<const char*, float>>;
 
 bool Open(host::EffectSession& session, host::PerformerBackground background) {
-  testenv::Set("FXQOR_FIXED_DT", "0.0333333333333");
-  host::SessionOptions options;
-  options.pluginPath = QORFX_PLUGIN_PATH;
-  options.width = kW;
-  options.height = kH;
-  options.background = background;
-  const bool ok = session.Open(options);
-  EXPECT_TRUE(ok) << session.Error();
-  return ok;
+  return e2e::OpenPerformer(session, kW, kH, background);
 }
 
 struct Rendered {

@@ -168,14 +168,22 @@ class TidewrapInstance : public testsupport::ContextTest {
     ContextTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(plugin_.Load(QORFX_PLUGIN_PATH)) << plugin_.Error();
+    ASSERT_TRUE(plugin_.Initialise());
+    instance = plugin_.Instantiate(FFGLViewportStruct{0, 0, 32, 18});
+    ASSERT_NE(instance, nullptr);
+  }
+  void TearDown() override {
+    if (instance != nullptr) {
+      EXPECT_TRUE(plugin_.Deinstantiate(instance));
+    }
+    EXPECT_TRUE(plugin_.Deinitialise());
+    ContextTest::TearDown();
   }
   host::PluginHost plugin_;
+  FFInstanceID instance = nullptr;
 };
 
 TEST_F(TidewrapInstance, StartsAtTheDefaults) {
-  ASSERT_TRUE(plugin_.Initialise());
-  FFInstanceID instance = plugin_.Instantiate(FFGLViewportStruct{0, 0, 32, 18});
-  ASSERT_NE(instance, nullptr);
   const std::vector<ExpectedParameter>& expected = ExpectedPanel();
   for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(plugin_.GetFloat(instance, i), expected[i].defaultValue);
   EXPECT_STREQ(plugin_.GetDisplay(instance, 0), "Clear Water");
@@ -186,16 +194,11 @@ TEST_F(TidewrapInstance, StartsAtTheDefaults) {
   EXPECT_EQ(plugin_.GetFloat(instance, 13), 0.55f);
   EXPECT_EQ(plugin_.GetFloat(instance, 14), 0.2f);
   EXPECT_EQ(plugin_.GetFloat(instance, 15), 1.0f);
-  EXPECT_TRUE(plugin_.Deinstantiate(instance));
-  EXPECT_TRUE(plugin_.Deinitialise());
 }
 
 // The panel follows the options: a change of "Style", "Background" or "Subject Key" raises a
 // visibility event for exactly the controls it shows or hides, and hiding keeps their values.
 TEST_F(TidewrapInstance, VisibilityFollowsTheOptionsThroughEvents) {
-  ASSERT_TRUE(plugin_.Initialise());
-  FFInstanceID instance = plugin_.Instantiate(FFGLViewportStruct{0, 0, 32, 18});
-  ASSERT_NE(instance, nullptr);
   const auto pending = [&]() {
     GetParamEventsStruct count{0, nullptr};
     EXPECT_EQ(plugin_.Call(FF_GET_PARAMETER_EVENTS, MixedFromPointer(&count), instance).UIntValue, FF_SUCCESS);
@@ -244,15 +247,10 @@ TEST_F(TidewrapInstance, VisibilityFollowsTheOptionsThroughEvents) {
   ASSERT_TRUE(plugin_.SetFloat(instance, kKey, 2.0f));
   EXPECT_TRUE(shown(kThreshold));
   EXPECT_EQ(plugin_.GetFloat(instance, kThreshold), 0.6f);
-  EXPECT_TRUE(plugin_.Deinstantiate(instance));
-  EXPECT_TRUE(plugin_.Deinitialise());
 }
 
 // The audio spectrum takes its 512 elements through code 37 and gives them back through 36.
 TEST_F(TidewrapInstance, SpectrumElementsAreSetOneByOne) {
-  ASSERT_TRUE(plugin_.Initialise());
-  FFInstanceID instance = plugin_.Instantiate(FFGLViewportStruct{0, 0, 32, 18});
-  ASSERT_NE(instance, nullptr);
   constexpr uint32_t kSpectrum = 26;
   const struct {
     uint32_t parameter;
@@ -271,8 +269,6 @@ TEST_F(TidewrapInstance, SpectrumElementsAreSetOneByOne) {
   GetParameterElementStruct last{kSpectrum, 511};
   EXPECT_EQ(FloatFromMixed(plugin_.Call(FF_GET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&last), instance)), 0.25f);
   EXPECT_EQ(plugin_.Call(FF_SET_SAMPLERATE, MixedFromUInt(48000), instance).UIntValue, FF_SUCCESS);
-  EXPECT_TRUE(plugin_.Deinstantiate(instance));
-  EXPECT_TRUE(plugin_.Deinitialise());
 }
 
 }  // namespace
