@@ -193,9 +193,8 @@ const char* FxPlugin::GetParameterDisplay(uint32_t index) { return registry_.Dis
 
 std::size_t FxPlugin::BufferValues(ParamId id, float* out, std::size_t capacity) const {
   const ParamRecord* record = GetParam(static_cast<uint32_t>(id));
-  if (record == nullptr || record->type != FF_TYPE_BUFFER) return 0;
-  const std::size_t count = std::min(record->elements.size(), capacity);
-  for (std::size_t i = 0; i < count; ++i) out[i] = record->elements[i].value;
+  if (record == nullptr || record->type != FF_TYPE_BUFFER || record->elements.size() > capacity) return 0;
+  for (std::size_t i = 0; i < record->elements.size(); ++i) out[i] = record->elements[i].value;
   return record->elements.size();
 }
 

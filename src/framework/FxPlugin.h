@@ -76,7 +76,8 @@ class FxPlugin : public ffgl::CFFGLPlugin {
 
   float ParamValue(ParamId id) const { return registry_.Value(static_cast<uint32_t>(id)); }
   bool ConsumeTrigger(ParamId id) { return registry_.ConsumeTrigger(id); }
-  // Copies up to `capacity` of a buffer parameter's elements into `out`; returns how many it holds.
+  // Copies a buffer parameter's elements into `out` when they fit in `capacity`; returns how many
+  // it copied (0 when they do not fit, or `id` is no buffer).
   std::size_t BufferValues(ParamId id, float* out, std::size_t capacity) const;
   // Shows or hides a control in the host's panel; its value stays as it is. `notifyHost` raises
   // the event hosts poll for a change after they have read the panel.
