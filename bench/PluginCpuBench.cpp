@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -155,5 +156,27 @@ void PluginCpuPerFrame(benchmark::State& state) {
 
 // Output width and height, "Quality" on "Auto".
 BENCHMARK(PluginCpuPerFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// The audio onset detector's share of a frame (it runs every frame, whatever "Audio Splash"):
+// one update on the host's 512-bin spectrum, here a kick every half second at 60 frames a second.
+void AudioOnsetPerFrame(benchmark::State& state) {
+  constexpr int kFrames = 60;
+  std::vector<std::vector<float>> spectra(kFrames, std::vector<float>(tide::kSpectrumBins, 0.01f));
+  for (int f = 0; f < kFrames; ++f) {
+    const float kick = std::exp(-static_cast<float>(f % 30) / 4.0f);
+    spectra[static_cast<std::size_t>(f)][1] += kick;
+    spectra[static_cast<std::size_t>(f)][2] += 0.6f * kick;
+  }
+  fx::AudioOnset onset(tide::kSpectrumBins);
+  int frame = 0;
+  long onsets = 0;
+  for (auto _ : state) {
+    const std::vector<float>& spectrum = spectra[static_cast<std::size_t>(frame)];
+    onsets += onset.Update(spectrum.data(), spectrum.size(), 48000, 1.0f / 60.0f) ? 1 : 0;
+    frame = (frame + 1) % kFrames;
+  }
+  state.counters["onsets_per_second"] = static_cast<double>(onsets) / static_cast<double>(state.iterations()) * 60.0;
+}
+BENCHMARK(AudioOnsetPerFrame)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-# The plugin as a user installs it: the plugin, the platform's install text and the licence notes.
+# The plugin as a user installs it: the plugin, the platform's install text, the project's licence
+# and the licence notes.
 #   cmake --install BUILD --prefix DIR --component plugin
 # Left out of a plain install, which lays out qorfx and its plugin instead. .ci/release packs the
 # three platforms' builds the same way, stripped, into versioned archives.
@@ -15,4 +16,5 @@ else()
 endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/release/INSTALL-${QORFX_RELEASE_PLATFORM}.txt DESTINATION . RENAME INSTALL.txt
         COMPONENT plugin EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT plugin EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/release/LICENSES.txt DESTINATION . COMPONENT plugin EXCLUDE_FROM_ALL)

@@ -26,7 +26,8 @@ function(qorfx_windows_test name)
   add_executable(qorfx_test_${name} ${ARGN})
   target_link_libraries(qorfx_test_${name} PRIVATE qorfx_test_support gtest_main)
   target_compile_definitions(qorfx_test_${name} PRIVATE
-    QORFX_PLUGIN_PATH="$<TARGET_FILE_NAME:QorFXTidewrap>" QORFX_PROBE_PATH="$<TARGET_FILE_NAME:QorFXProbe>")
+    QORFX_PLUGIN_PATH="$<TARGET_FILE_NAME:QorFXTidewrap>" QORFX_PROBE_PATH="$<TARGET_FILE_NAME:QorFXProbe>"
+    QORFX_THUMBNAIL_FILE="${QORFX_THUMBNAIL_FILE}")
   add_dependencies(qorfx_test_${name} QorFXTidewrap QorFXProbe)
 endfunction()
 qorfx_windows_test(host host/TidewrapPanelTest.cpp host/GlStateTest.cpp host/PluginLifecycleTest.cpp

@@ -27,6 +27,8 @@ std::string DefaultText(const ParameterInfo& p) {
 std::string RangeText(const ParameterInfo& p) {
   if (IsTextParameterType(p.type)) return "-";
   if (p.type == FF_TYPE_OPTION) return std::to_string(p.options.size()) + " entries";
+  if (p.type == FF_TYPE_BUFFER)
+    return std::to_string(p.bufferElements) + " elements" + (p.usage == FF_USAGE_FFT ? " (FFT)" : "");
   return Number(p.minimum) + ".." + Number(p.maximum);
 }
 
@@ -92,6 +94,8 @@ int InfoCommand::Run() {
       {"file", path}};
   if (!d.description.empty()) about.push_back({"description", d.description});
   if (!d.about.empty()) about.push_back({"about", d.about});
+  const std::string shortName = plugin.ShortName();
+  if (!shortName.empty()) about.push_back({"short name", shortName});
   PrintRows(about);
   std::printf("capabilities\n");
   uint32_t minInputs = 0;
@@ -105,11 +109,13 @@ int InfoCommand::Run() {
 
   const std::vector<ParameterInfo> parameters = plugin.GetParameters();
   std::printf("parameters (%zu)\n", parameters.size());
-  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group"}};
+  // "panel": whether the control shows at the defaults (code 45 without an instance).
+  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group", "panel"}};
   for (const ParameterInfo& p : parameters) {
-    rows.push_back({std::to_string(p.index), p.name, ParameterTypeName(p.type), DefaultText(p), RangeText(p), p.group});
+    rows.push_back({std::to_string(p.index), p.name, ParameterTypeName(p.type), DefaultText(p), RangeText(p), p.group,
+                    p.visible ? "shown" : "hidden"});
     for (size_t e = 0; e < p.options.size(); ++e)
-      rows.push_back({"", "  " + std::to_string(e) + ": " + p.options[e].name, "", "", "", ""});
+      rows.push_back({"", "  " + std::to_string(e) + ": " + p.options[e].name, "", "", "", "", ""});
   }
   // Entry lines may be wider than the name column; they take no part in its width.
   std::vector<std::vector<std::string>> main;

@@ -107,6 +107,12 @@ uint32_t PluginHost::Capability(uint32_t capability) const {
   return Call(FF_GET_PLUGIN_CAPS, MixedFromUInt(capability)).UIntValue;
 }
 
+std::string PluginHost::ShortName() const {
+  const FFMixed name = Call(FF_GET_PLUGIN_SHORT_NAME, MixedFromUInt(0));
+  if (name.PointerValue == nullptr || name.UIntValue == FF_FAIL) return std::string();
+  return static_cast<const char*>(name.PointerValue);
+}
+
 uint32_t PluginHost::NumParameters() const {
   const uint32_t n = Call(FF_GET_NUM_PARAMETERS, MixedFromUInt(0)).UIntValue;
   return n == FF_FAIL ? 0 : n;
@@ -150,6 +156,10 @@ bool PluginHost::GetParameter(uint32_t index, ParameterInfo& info) const {
       entry.value = FloatFromMixed(elementValue);
       info.options.push_back(entry);
     }
+  }
+  if (type == FF_TYPE_BUFFER) {
+    const uint32_t count = Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(index)).UIntValue;
+    info.bufferElements = count == FF_FAIL ? 0 : count;
   }
   const uint32_t usage = Call(FF_GET_PARAMETER_USAGE, MixedFromUInt(index)).UIntValue;
   info.usage = usage == FF_FAIL ? 0 : usage;

@@ -41,6 +41,7 @@ struct ParameterInfo {
   float maximum = 1.0f;
   std::string group;
   std::vector<OptionEntry> options;  // option types
+  uint32_t bufferElements = 0;       // buffer types: how many elements the host fills
   uint32_t usage = 0;
   bool visible = true;
 };
@@ -74,6 +75,8 @@ class PluginHost {
   bool Initialise() const;    // FF_INITIALISE_V2
   bool Deinitialise() const;  // FF_DEINITIALISE
   uint32_t Capability(uint32_t capability) const;
+  // The short name for hosts that show one (code 33), empty when the plugin has none.
+  std::string ShortName() const;
   uint32_t NumParameters() const;  // 0 when the query fails
   bool GetParameter(uint32_t index, ParameterInfo& info) const;
   std::vector<ParameterInfo> GetParameters() const;

@@ -152,8 +152,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
 
   effectTime_ = AdvanceEffectTime(effectTime_, ParamValue(speed_), frame.timeStep);
   setup.time = ShaderTime(effectTime_);
-  setup.splash = UpdateSplashLevel(splashLevel_, ConsumeTrigger(splash_), frame.beatCrossed, ParamValue(beatSplash_),
-                                   frame.timeStep);
+  setup.splash = NextSplashLevel(frame);
   GetDrawContext().BlendOff();
 
   DrawMatte(frame, setup);

@@ -9,15 +9,21 @@ namespace tide {
 
 namespace {
 constexpr float kSplashDecayRate = 3.0f;  // per second
+
+// Past either end the nearest row is used, but never the control's custom tint.
+int StyleRow(float styleValue) { return std::clamp(fx::OptionIndex(styleValue), 0, static_cast<int>(kStyleCount) - 1); }
+
 }  // namespace
 
+bool StyleTakesCustomTint(float styleValue) {
+  const int row = StyleRow(styleValue);
+  return fx::OptionIndex(styleValue) == row && kStyles[static_cast<std::size_t>(row)].takesCustomTint;
+}
+
 LookValues ResolveStyle(float styleValue, Rgb customTint, float shine) {
-  const int index = fx::OptionIndex(styleValue);
-  const int row = std::clamp(index, 0, static_cast<int>(kStyleCount) - 1);
-  const StylePreset& preset = kStyles[static_cast<std::size_t>(row)];
+  const StylePreset& preset = kStyles[static_cast<std::size_t>(StyleRow(styleValue))];
   LookValues look;
-  // Past either end the nearest row is used, but never the control's custom tint.
-  look.tint = index == row && preset.takesCustomTint ? customTint : preset.tint;
+  look.tint = StyleTakesCustomTint(styleValue) ? customTint : preset.tint;
   look.rimColor = preset.rimColor;
   look.opacity = preset.opacity;
   look.metal = preset.metal;
@@ -27,9 +33,10 @@ LookValues ResolveStyle(float styleValue, Rgb customTint, float shine) {
   return look;
 }
 
-float UpdateSplashLevel(float& level, bool splashFired, bool beatCrossed, float beatSplash, float timeStep) {
-  if (splashFired) level = 1.0f;
-  if (beatCrossed && beatSplash > 0.0f) level = std::max(level, beatSplash);
+float UpdateSplashLevel(float& level, const SplashCauses& causes, float timeStep) {
+  if (causes.splashFired) level = 1.0f;
+  if (causes.beatCrossed && causes.beatSplash > 0.0f) level = std::max(level, causes.beatSplash);
+  if (causes.onset && causes.audioSplash > 0.0f) level = std::max(level, causes.audioSplash);
   const float b = level;
   level = b * std::exp(-kSplashDecayRate * timeStep);
   return b;

@@ -5,12 +5,9 @@
 #include <cstddef>
 #include <string>
 
-namespace tide {
+#include "effect/EmbeddedText.h"
 
-struct EmbeddedText {
-  const char* name;  // the file name without its extension
-  const char* text;
-};
+namespace tide {
 
 extern const EmbeddedText kPassShaderFiles[];
 extern const std::size_t kPassShaderFilesCount;

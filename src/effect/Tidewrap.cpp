@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "effect/Look.h"
+#include "effect/Panel.h"
 #include "effect/StyleTable.h"
 
 namespace tide {
@@ -46,6 +48,34 @@ Tidewrap::Tidewrap() : fx::FxPlugin(FF_EFFECT) {
   keyThreshold_ = AddFloatParam("Key Threshold", 0.35f, 0.0f, 1.0f, kSubject);
   keySoftness_ = AddFloatParam("Key Softness", 0.08f, 0.0f, 0.5f, kSubject);
   mix_ = AddFloatParam("Mix", 1.0f, 0.0f, 1.0f, kSubject);
+  // Added after the first controls: hosts keep a saved composition's values by name and index.
+  spectrum_ = AddBufferParam("Audio Spectrum", static_cast<uint32_t>(kSpectrumBins), FF_USAGE_FFT, kWater);
+  audioSplash_ = AddFloatParam("Audio Splash", 0.0f, 0.0f, 1.0f, kWater);
+  ShowControls(false);
+}
+
+void Tidewrap::ParamChanged(fx::ParamId id) {
+  if (id == style_ || id == background_ || id == subjectKey_) ShowControls(true);
+}
+
+void Tidewrap::ShowControls(bool notifyHost) {
+  const ShownControls shown = ControlsShown(ParamValue(style_), ParamValue(background_), ParamValue(subjectKey_));
+  for (fx::ParamId component = customTint_; component < customTint_ + 3; ++component)
+    ShowParam(component, shown.customTint, notifyHost);
+  ShowParam(spotlight_, shown.spotlight, notifyHost);
+  ShowParam(keyThreshold_, shown.keyThreshold, notifyHost);
+  ShowParam(keySoftness_, shown.keySoftness, notifyHost);
+}
+
+float Tidewrap::NextSplashLevel(const fx::FxFrame& frame) {
+  const std::size_t count = BufferValues(spectrum_, spectrumValues_.data(), spectrumValues_.size());
+  SplashCauses causes;
+  causes.splashFired = ConsumeTrigger(splash_);
+  causes.beatCrossed = frame.beatCrossed;
+  causes.beatSplash = ParamValue(beatSplash_);
+  causes.onset = onset_.Update(spectrumValues_.data(), count, SampleRate(), frame.timeStep);
+  causes.audioSplash = ParamValue(audioSplash_);
+  return UpdateSplashLevel(splashLevel_, causes, frame.timeStep);
 }
 
 // Memory only: the GL objects were released through DeInitGL while the context was current.

@@ -3,12 +3,14 @@
 // framework's registry; everything here survives DeInitGL except the GL objects.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "effect/BufferSizes.h"
 #include "effect/CompositePrograms.h"
 #include "effect/Options.h"
 #include "effect/Passes.h"
+#include "framework/AudioOnset.h"
 #include "framework/FxPlugin.h"
 #include "gl/RenderTarget.h"
 
@@ -25,18 +27,29 @@ struct FrameSetup {
   bool noise = false;  // the field is drawn from the noise pass
 };
 
+// The length of the audio spectrum asked of the host: bins of 43 to 47 Hz at the usual sample
+// rates, so the low band the splashes follow spans two to four of them.
+constexpr std::size_t kSpectrumBins = 512;
+
 class Tidewrap final : public fx::FxPlugin {
  public:
   Tidewrap();
   ~Tidewrap() override;
+
+  const char* GetShortName() override { return "Tidewrap"; }
 
  protected:
   bool CreateResources() override;
   void ReleaseResources() override;
   void AbandonResources() override;
   bool RenderFrame(const fx::FxFrame& frame) override;
+  void ParamChanged(fx::ParamId id) override;
 
  private:
+  // The panel shows only the controls that can change the picture under the current options.
+  void ShowControls(bool notifyHost);
+  // This frame's splash level, from the "Splash" button, the beats and the audio's onsets.
+  float NextSplashLevel(const fx::FxFrame& frame);
   void DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup);
   void DrawWake(const fx::FxFrame& frame, const FrameSetup& setup);
   void DrawWarp(const FrameSetup& setup);
@@ -79,6 +92,8 @@ class Tidewrap final : public fx::FxPlugin {
   fx::ParamId keyThreshold_ = -1;
   fx::ParamId keySoftness_ = -1;
   fx::ParamId mix_ = -1;
+  fx::ParamId spectrum_ = -1;
+  fx::ParamId audioSplash_ = -1;
 
   // Frame pipeline: programs from CreateResources, targets from the first frame.
   PassPrograms passes_;
@@ -96,6 +111,8 @@ class Tidewrap final : public fx::FxPlugin {
   double effectTime_ = 0.0;        // seconds scaled by "Speed"; never reset (EffectTime.h)
 
   float splashLevel_ = 0.0f;
+  fx::AudioOnset onset_{kSpectrumBins};
+  std::array<float, kSpectrumBins> spectrumValues_{};  // this frame's copy of the host's spectrum
 };
 
 }  // namespace tide

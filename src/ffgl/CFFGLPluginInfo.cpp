@@ -16,8 +16,8 @@ const CFFGLPluginInfo*& Registration() {
 CFFGLPluginInfo::CFFGLPluginInfo(PluginFactory factory, const char* id, const char* name, uint32_t apiMajorVersion,
                                  uint32_t apiMinorVersion, uint32_t pluginType, uint32_t pluginMajorVersion,
                                  uint32_t pluginMinorVersion, const char* description, const char* about,
-                                 GlLoader glLoader)
-    : info_{}, extendedInfo_{}, factory_(factory), glLoader_(glLoader) {
+                                 GlLoader glLoader, Thumbnail thumbnail)
+    : info_{}, extendedInfo_{}, factory_(factory), glLoader_(glLoader), thumbnail_(thumbnail) {
   info_.APIMajorVersion = apiMajorVersion;
   info_.APIMinorVersion = apiMinorVersion;
   std::memcpy(info_.PluginUniqueID, id, sizeof info_.PluginUniqueID);
@@ -31,6 +31,11 @@ CFFGLPluginInfo::CFFGLPluginInfo(PluginFactory factory, const char* id, const ch
   extendedInfo_.FreeFrameExtendedDataSize = 0;
   extendedInfo_.FreeFrameExtendedDataBlock = nullptr;
   Registration() = this;
+}
+
+const Thumbnail* CFFGLPluginInfo::GetThumbnail() const {
+  const bool present = thumbnail_.width != 0 && thumbnail_.height != 0 && thumbnail_.rgba != nullptr;
+  return present ? &thumbnail_ : nullptr;
 }
 
 const CFFGLPluginInfo* RegisteredPluginInfo() { return Registration(); }

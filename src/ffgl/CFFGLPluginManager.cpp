@@ -152,6 +152,14 @@ FFResult CFFGLPluginManager::SetOptionParamInfo(uint32_t index, const char* name
   return FF_SUCCESS;
 }
 
+FFResult CFFGLPluginManager::SetBufferParamInfo(uint32_t index, const char* name, uint32_t numElements,
+                                                uint32_t usage) {
+  if (SetParamInfo(index, name, FF_TYPE_BUFFER, 0.0f) != FF_SUCCESS) return FF_FAIL;
+  params_.back().elements.resize(numElements);
+  params_.back().usage = usage;
+  return FF_SUCCESS;
+}
+
 FFResult CFFGLPluginManager::SetParamElementInfo(uint32_t index, uint32_t element, const char* name, float value) {
   ParamRecord* p = MutableParam(index);
   if (p == nullptr || element >= p->elements.size() || name == nullptr) return FF_FAIL;
@@ -182,10 +190,10 @@ FFResult CFFGLPluginManager::SetParamDisplayName(uint32_t index, const char* dis
   return FF_SUCCESS;
 }
 
-FFResult CFFGLPluginManager::SetParamVisibility(uint32_t index, bool visible) {
+FFResult CFFGLPluginManager::SetParamVisibility(uint32_t index, bool visible, bool notifyHost) {
   ParamRecord* p = MutableParam(index);
   if (p == nullptr) return FF_FAIL;
-  if (p->visible != visible) p->pendingEvents |= FF_EVENT_FLAG_VISIBILITY;
+  if (p->visible != visible && notifyHost) p->pendingEvents |= FF_EVENT_FLAG_VISIBILITY;
   p->visible = visible;
   return FF_SUCCESS;
 }

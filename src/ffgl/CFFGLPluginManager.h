@@ -76,11 +76,15 @@ class CFFGLPluginManager {
   FFResult SetParamInfo(uint32_t index, const char* name, uint32_t type, const char* defaultText);
   // An option list of `numElements` entries, filled by SetParamElementInfo.
   FFResult SetOptionParamInfo(uint32_t index, const char* name, uint32_t numElements, float defaultValue);
+  // A buffer of `numElements` zeros the host fills through code 37, for `usage` (e.g. FF_USAGE_FFT).
+  FFResult SetBufferParamInfo(uint32_t index, const char* name, uint32_t numElements, uint32_t usage);
   FFResult SetParamElementInfo(uint32_t index, uint32_t element, const char* name, float value);
   FFResult SetParamRange(uint32_t index, float min, float max);
   FFResult SetParamGroup(uint32_t index, const char* group);
   FFResult SetParamDisplayName(uint32_t index, const char* displayName);
-  FFResult SetParamVisibility(uint32_t index, bool visible);
+  // A change raises the visibility event for the host to poll, unless `notifyHost` is false
+  // (while the plugin sets up, before a host has read the panel).
+  FFResult SetParamVisibility(uint32_t index, bool visible, bool notifyHost = true);
 
   void SetMinInputs(uint32_t n) { minInputs_ = n; }
   void SetMaxInputs(uint32_t n) { maxInputs_ = n; }

@@ -69,6 +69,18 @@ FFMixed CopyString(const char* text, const GetStringStruct* query) {
   return MixedFromUInt(FF_SUCCESS);
 }
 
+// Each pixel is one native word 0xRRGGBBAA; the host's buffer need not be aligned for one.
+void CopyThumbnail(const Thumbnail& thumbnail, void* buffer) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  const std::size_t pixels = static_cast<std::size_t>(thumbnail.width) * thumbnail.height;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned char* p = thumbnail.rgba + i * 4;
+    const uint32_t word = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                          static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+    std::memcpy(out + i * 4, &word, sizeof word);
+  }
+}
+
 bool GlLoaded(const CFFGLPluginInfo& info) {
   BindingState& s = State();
   std::lock_guard<std::mutex> lock(s.glLoadMutex);
@@ -140,9 +152,17 @@ FFMixed Dispatch(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
     case FF_GET_THUMBNAIL: {
       auto* query = static_cast<GetThumbnailStruct*>(input.PointerValue);
       if (query == nullptr) return Fail();
-      query->width = 0;  // no thumbnail
-      query->height = 0;
-      return Fail();
+      const CFFGLPluginInfo* info = RegisteredPluginInfo();
+      const Thumbnail* thumbnail = info != nullptr ? info->GetThumbnail() : nullptr;
+      if (thumbnail == nullptr) {
+        query->width = 0;
+        query->height = 0;
+        return Fail();
+      }
+      query->width = thumbnail->width;
+      query->height = thumbnail->height;
+      if (query->rgbaPixelBuffer != nullptr) CopyThumbnail(*thumbnail, query->rgbaPixelBuffer);
+      return MixedFromUInt(FF_SUCCESS);
     }
 
     // ---- global parameter queries, answered by the prototype ----

@@ -176,7 +176,9 @@ FFResult FxPlugin::SetTime(double) { return FF_SUCCESS; }  // frame timing follo
 void FxPlugin::SetBeatInfo(float tempo, float barPhase) { ApplyBeatInfo(beat_, tempo, barPhase); }
 
 FFResult FxPlugin::SetFloatParameter(uint32_t index, float value) {
-  return registry_.SetValue(index, value) ? FF_SUCCESS : FF_FAIL;
+  if (!registry_.SetValue(index, value)) return FF_FAIL;
+  ParamChanged(static_cast<ParamId>(index));
+  return FF_SUCCESS;
 }
 
 FFResult FxPlugin::SetTextParameter(uint32_t index, const char* text) {
@@ -188,6 +190,13 @@ float FxPlugin::GetFloatParameter(uint32_t index) { return registry_.Value(index
 const char* FxPlugin::GetTextParameter(uint32_t index) { return registry_.Text(index); }
 
 const char* FxPlugin::GetParameterDisplay(uint32_t index) { return registry_.Display(index); }
+
+std::size_t FxPlugin::BufferValues(ParamId id, float* out, std::size_t capacity) const {
+  const ParamRecord* record = GetParam(static_cast<uint32_t>(id));
+  if (record == nullptr || record->type != FF_TYPE_BUFFER || record->elements.size() > capacity) return 0;
+  for (std::size_t i = 0; i < record->elements.size(); ++i) out[i] = record->elements[i].value;
+  return record->elements.size();
+}
 
 void FxPlugin::SetGroup(uint32_t index, const char* group) {
   if (group != nullptr) SetParamGroup(index, group);
@@ -251,6 +260,13 @@ ParamId FxPlugin::AddOptionParam(const char* name, const std::vector<std::string
     SetParamElementInfo(index, i, optionNames[i].c_str(), static_cast<float>(i));
   SetGroup(index, group);
   return registry_.Append(static_cast<float>(defaultIndex));
+}
+
+ParamId FxPlugin::AddBufferParam(const char* name, uint32_t elements, uint32_t usage, const char* group) {
+  const auto index = static_cast<uint32_t>(registry_.Size());
+  SetBufferParamInfo(index, name, elements, usage);
+  SetGroup(index, group);
+  return registry_.Append(0.0f);
 }
 
 }  // namespace fx

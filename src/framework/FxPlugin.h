@@ -16,6 +16,7 @@
 // DeInitGL on another context deletes nothing and says so.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   virtual void AbandonResources() = 0;
   // False when the frame cannot be made; it must then return before drawing anything.
   virtual bool RenderFrame(const FxFrame& frame) = 0;
+  // After the host set a parameter's value (the instance's defaults included), with or without
+  // a context current.
+  virtual void ParamChanged(ParamId) {}
 
   // Declaration, from the effect's constructor only: one record in the binding's parameter
   // list, which the registry reads too. A null group leaves the parameter ungrouped. Each
@@ -67,9 +71,21 @@ class FxPlugin : public ffgl::CFFGLPlugin {
   ParamId AddTextParam(const char* name, const char* defaultText, const char* group = nullptr);
   ParamId AddOptionParam(const char* name, const std::vector<std::string>& optionNames, int32_t defaultIndex,
                          const char* group = nullptr);
+  // `elements` zeros that the host fills for `usage` (FF_USAGE_FFT: its audio spectrum).
+  ParamId AddBufferParam(const char* name, uint32_t elements, uint32_t usage, const char* group = nullptr);
 
   float ParamValue(ParamId id) const { return registry_.Value(static_cast<uint32_t>(id)); }
   bool ConsumeTrigger(ParamId id) { return registry_.ConsumeTrigger(id); }
+  // Copies a buffer parameter's elements into `out` when they fit in `capacity`; returns how many
+  // it copied (0 when they do not fit, or `id` is no buffer).
+  std::size_t BufferValues(ParamId id, float* out, std::size_t capacity) const;
+  // Shows or hides a control in the host's panel; its value stays as it is. `notifyHost` raises
+  // the event hosts poll for a change after they have read the panel.
+  void ShowParam(ParamId id, bool visible, bool notifyHost) {
+    SetParamVisibility(static_cast<uint32_t>(id), visible, notifyHost);
+  }
+  // The audio sample rate the host sent (code 40), 0 before it sends one.
+  uint32_t SampleRate() const { return sampleRate; }
   fxgl::DrawContext& GetDrawContext() { return drawContext_; }
 
  private:

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "PerformerSession.h"
 #include "ffglhost/EffectSession.h"
 #include "ffglhost/HostGlFunctions.h"
 #include "media/ImageIO.h"
 #include "performer/Performer.h"
-#include "support/Environment.h"
 #include "support/ImageStats.h"
 
 namespace {
@@ -21,19 +21,8 @@ constexpr int kW = 160;
 constexpr int kH = 90;
 constexpr double kFps = 30.0;
 
-// Every run in this file steps the clock by 1/30 s, so runs are reproducible.
-void FixTimeStep() { testenv::Set("FXQOR_FIXED_DT", "0.0333333333333"); }
-
 bool Open(host::EffectSession& session, host::PixelFormat format = host::PixelFormat::Rgba16F) {
-  FixTimeStep();
-  host::SessionOptions options;
-  options.pluginPath = QORFX_PLUGIN_PATH;
-  options.width = kW;
-  options.height = kH;
-  options.outputFormat = format;
-  const bool ok = session.Open(options);
-  EXPECT_TRUE(ok) << session.Error();
-  return ok;
+  return e2e::OpenPerformer(session, kW, kH, host::PerformerBackground::kTransparent, format);
 }
 
 // Water is what covers pixels where the input has no subject: the share of such pixels inside

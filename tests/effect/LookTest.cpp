@@ -61,31 +61,45 @@ TEST(StyleResolution, ShineScalesTheStyleFactor) {
 TEST(SplashLevel, SplashIsFullThenDecaysWithTheFrameStep) {
   float level = 0.0f;
   const float dt = 1.0f / 60.0f;
-  EXPECT_EQ(tide::UpdateSplashLevel(level, true, false, 0.0f, dt), 1.0f);
-  EXPECT_FLOAT_EQ(tide::UpdateSplashLevel(level, false, false, 0.0f, 0.02f), std::exp(-3.0f * dt))
+  tide::SplashCauses splash;
+  splash.splashFired = true;
+  EXPECT_EQ(tide::UpdateSplashLevel(level, splash, dt), 1.0f);
+  EXPECT_FLOAT_EQ(tide::UpdateSplashLevel(level, {}, 0.02f), std::exp(-3.0f * dt))
       << "decayed by the step of the frame that took the splash";
   const float before = level;
-  EXPECT_FLOAT_EQ(tide::UpdateSplashLevel(level, false, false, 0.0f, 0.0f), before);
+  EXPECT_FLOAT_EQ(tide::UpdateSplashLevel(level, {}, 0.0f), before);
   EXPECT_FLOAT_EQ(level, before) << "a zero step does not decay";
 }
 
-TEST(SplashLevel, BeatsRaiseToTheBeatSplashButNeverLower) {
+// Beats raise the level to "Beat Splash", the audio's onsets to "Audio Splash", alike.
+TEST(SplashLevel, BeatsAndOnsetsRaiseToTheirSplashButNeverLower) {
   struct Case {
     float level;
     bool beat;
     float beatSplash;
+    bool onset;
+    float audioSplash;
     float used;
   };
   const Case cases[] = {
-      {0.0f, true, 0.0f, 0.0f},   // "Beat Splash" 0: beats do nothing
-      {0.6f, true, 0.4f, 0.6f},   // maximum, not sum
-      {0.2f, true, 0.4f, 0.4f},   // raised
-      {0.2f, false, 0.9f, 0.2f},  // no beat crossed
+      {0.0f, true, 0.0f, false, 0.0f, 0.0f},   // "Beat Splash" 0: beats do nothing
+      {0.6f, true, 0.4f, false, 0.0f, 0.6f},   // maximum, not sum
+      {0.2f, true, 0.4f, false, 0.0f, 0.4f},   // raised
+      {0.2f, false, 0.9f, false, 0.0f, 0.2f},  // no beat crossed
+      {0.3f, false, 0.0f, true, 0.0f, 0.3f},   // "Audio Splash" 0: onsets do nothing
+      {0.2f, false, 0.0f, true, 0.7f, 0.7f},   // raised by an onset
+      {0.2f, false, 0.0f, false, 0.7f, 0.2f},  // no onset
+      {0.2f, true, 0.5f, true, 0.3f, 0.5f},    // both: the larger
   };
   for (const Case& c : cases) {
     float level = c.level;
-    EXPECT_FLOAT_EQ(tide::UpdateSplashLevel(level, false, c.beat, c.beatSplash, 0.0f), c.used)
-        << c.level << " " << c.beatSplash;
+    tide::SplashCauses causes;
+    causes.beatCrossed = c.beat;
+    causes.beatSplash = c.beatSplash;
+    causes.onset = c.onset;
+    causes.audioSplash = c.audioSplash;
+    EXPECT_FLOAT_EQ(tide::UpdateSplashLevel(level, causes, 0.0f), c.used)
+        << c.level << " " << c.beatSplash << " " << c.audioSplash;
   }
 }
 

@@ -95,7 +95,7 @@ class Reader {
   }
   uint32_t Index() {
     const uint8_t pick = U8();
-    if (pick < 200) return pick % 32;  // the 26 parameters and a little past them
+    if (pick < 200) return pick % 32;  // the 28 parameters and a little past them
     return pick == 255 ? 0xFFFFFFFFu : U32();
   }
   std::string Text() {

@@ -53,7 +53,7 @@ TEST_F(PluginLifecycle, HostSequenceRunsTwiceInOneProcess) {
     host::PluginDescription info;
     ASSERT_TRUE(plugin.GetInfo(info));
     ASSERT_TRUE(plugin.Initialise());
-    ASSERT_EQ(plugin.NumParameters(), 26u);
+    ASSERT_EQ(plugin.NumParameters(), 28u);
 
     host::HostFramebuffer output;
     ASSERT_TRUE(host::CreateFramebuffer(output, 48, 32, round.output));

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ constexpr uint32_t kMaxW = 96;
 constexpr uint32_t kMaxH = 64;
 constexpr uint32_t kQuality = 21;
 constexpr uint32_t kSplash = 16;
+constexpr uint32_t kSpectrum = 26;
+constexpr uint32_t kAudioSplash = 27;
 // Half floats carry 11 significant bits: 1/1024 around 1.
 constexpr float kHalfTolerance = 1.0f / 1024.0f;
 
@@ -81,12 +84,13 @@ TEST_F(SoakTest, ThousandsOfSmallFramesWithRandomChangesStayCleanAndFlat) {
   host::HostTexture input;
   hosttest::MakeInput(input, 80, 45, 128, 64);
   const std::vector<host::ParameterInfo> params = plugin_.GetParameters();
-  ASSERT_EQ(params.size(), 26u);
+  ASSERT_EQ(params.size(), 28u);
   while (glGetError() != GL_NO_ERROR) {
   }
   const LiveObjects hostOnly = CountLiveObjects();
 
   std::mt19937 random(20261213u);
+  std::mt19937 sound(20261214u);
   auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
   auto chance = [&](float p) { return uniform(0.0f, 1.0f) < p; };
   auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(random); };
@@ -105,13 +109,24 @@ TEST_F(SoakTest, ThousandsOfSmallFramesWithRandomChangesStayCleanAndFlat) {
       ++recreated;
     }
     if (chance(0.3f)) {
-      const host::ParameterInfo& p = params[pick(0, 25)];
+      const host::ParameterInfo& p = params[pick(0, kSpectrum - 1)];
       const float value = p.options.empty() ? uniform(p.minimum, p.maximum)
                                             : static_cast<float>(pick(0, static_cast<uint32_t>(p.options.size()) - 1));
       ASSERT_TRUE(plugin_.SetFloat(instance, p.index, value)) << p.name;
     }
     if (chance(0.03f)) {
       ASSERT_TRUE(plugin_.SetFloat(instance, kQuality, static_cast<float>(pick(0, 2))));
+    }
+    // The sound's parameters from a stream of their own, which leaves the one above as it was.
+    if (sound() % 3 == 0) {
+      // A host's spectrum, some of it loud, now and then not a number.
+      const float value =
+          sound() % 20 == 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(sound() % 2000) / 1000.0f;
+      SetParameterElementValueStruct set{kSpectrum, static_cast<uint32_t>(sound() % 21), MixedFromFloat(value)};
+      ASSERT_EQ(plugin_.Call(FF_SET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
+    }
+    if (sound() % 50 == 0) {
+      ASSERT_TRUE(plugin_.SetFloat(instance, kAudioSplash, static_cast<float>(sound() % 101) / 100.0f));
     }
     if (chance(0.02f)) {
       ASSERT_TRUE(plugin_.SetFloat(instance, kSplash, 1.0f));
