@@ -71,12 +71,11 @@ void PanelModel::Refresh(const PluginHost& plugin, FFInstanceID instance) {
     const ParameterInfo& p = panel_[i];
     if (IsTextParameterType(p.type)) {
       if (!changed_[i])
-        if (const char* text = plugin.GetText(instance, p.index)) texts_[i] = text;
+        if (std::optional<std::string> text = plugin.GetText(instance, p.index)) texts_[i] = std::move(*text);
     } else if (p.type != FF_TYPE_EVENT && p.type != FF_TYPE_BUFFER && !changed_[i]) {
       values_[i] = plugin.GetFloat(instance, p.index);
     }
-    const char* display = plugin.GetDisplay(instance, p.index);
-    displays_[i] = display != nullptr ? display : "";
+    displays_[i] = plugin.GetDisplay(instance, p.index).value_or("");
   }
 }
 

@@ -135,6 +135,13 @@ TEST(QorfxLive, GivesEveryKindOfPluginTheInputsAndHostTimesRenderGives) {
   EXPECT_NE(mixer.err.find("needs 2 inputs"), std::string::npos) << mixer.err;
 }
 
+TEST(QorfxLive, RunsAPluginWithTheSdksStringAnswers) {
+  // Its text parameter's display answer is the failure sentinel, read by the panel every frame.
+  const QorfxResult r = RunQorfx({"live", "--plugin", QORFX_TEST_PANEL_PATH, "--size", "32x18", "--quit-after", "3"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("3 frames of 32x18"), std::string::npos) << r.out;
+}
+
 TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
   const std::string folder = FreshFolder("live_record");
   const QorfxResult r = RunQorfx({"live", "--size", "64x36", "--quit-after", "7", "--record", folder + "/take.mp4",

@@ -137,9 +137,7 @@ TEST_F(PanelOnProbe, AValueChangedInThePanelReachesThePlugin) {
 
   model_.SetText(probe::kText, "world");
   ApplyAndRun();
-  const char* text = session_.Host().GetText(session_.Instance(), probe::kText);
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "world");
+  EXPECT_EQ(session_.Host().GetText(session_.Instance(), probe::kText), "world");
 }
 
 TEST_F(PanelOnProbe, AnEventFiresForOneFrame) {
