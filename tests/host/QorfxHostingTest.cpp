@@ -151,6 +151,11 @@ TEST(QorfxHosting, AMixerGetsItsInputsInTheOrderGiven) {
   EXPECT_EQ(at(2, 2), 0.0f);
   EXPECT_EQ(at(w - 3, 0), 0.0f) << "right half: the second input";
   EXPECT_EQ(at(w - 3, 2), 1.0f);
+  // The summary counts in good English and names every input.
+  EXPECT_EQ(r.out.rfind("rendered 1 frame of 16x", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("red.png"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" and "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("blue.png"), std::string::npos) << r.out;
 }
 
 TEST(QorfxHosting, TheThumbnailIsShownAndWrittenPixelForPixel) {
@@ -262,7 +267,7 @@ TEST(QorfxHosting, EveryStringAPluginAnswersIsReadWithinBounds) {
   host::PluginHost plugin;
   ASSERT_TRUE(plugin.Load(QORFX_TEST_PANEL_PATH)) << plugin.Error();
   const std::vector<host::ParameterInfo> parameters = plugin.GetParameters();
-  ASSERT_EQ(parameters.size(), 7u);
+  ASSERT_EQ(parameters.size(), 8u);
   EXPECT_EQ(parameters[5].defaultText, "hello");
   const FFGLViewportStruct viewport{0, 0, 8, 8};
   const FFInstanceID instance = plugin.Instantiate(viewport);
@@ -274,7 +279,7 @@ TEST(QorfxHosting, EveryStringAPluginAnswersIsReadWithinBounds) {
       {0, "0.600000"},
       {4, "0.50000000000000"},  // all 16 bytes, nothing of what follows them
       {5, std::nullopt},        // the sentinel is no string
-      {7, std::nullopt},        // no such parameter
+      {8, std::nullopt},        // no such parameter
   };
   for (const auto& c : cases) EXPECT_EQ(plugin.GetDisplay(instance, c.index), c.display) << c.index;
   EXPECT_EQ(plugin.GetText(instance, 5), "hello");

@@ -1,15 +1,16 @@
 // An effect written straight on plugMain with the habits of SDK-based plugins that a host's panel
 // must survive: a hue, saturation, brightness and alpha run (one colour), a name longer than any
-// label column, an event, and the SDK's strings: a text parameter whose display answer is the
+// label column, an option, an event, and the SDK's strings: a text parameter whose display answer is the
 // failure sentinel (char*)0xFFFFFFFF, and float displays formatted into one shared 16-byte
 // buffer that has no terminator when all 16 characters are used. It fills the output with its
-// colour.
+// colour, and appends each caption it is sent to the file named by QORFX_TEST_RECORD.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,8 @@
 
 namespace {
 
-enum Param : uint32_t { kHue, kSaturation, kBrightness, kAlpha, kFarLight, kCaption, kFlash, kCount };
+enum Param : uint32_t { kHue, kSaturation, kBrightness, kAlpha, kFarLight, kCaption, kFlash, kShape, kCount };
+const char* const kShapes[] = {"Circle", "Square", "Star"};
 
 struct Definition {
   const char* name;
@@ -33,6 +35,7 @@ const Definition kParams[kCount] = {
     {"Brightness of the second light in the far corner", FF_TYPE_STANDARD, 0.5f},
     {"Caption", FF_TYPE_TEXT, 0.0f},
     {"Flash", FF_TYPE_EVENT, 0.0f},
+    {"Shape", FF_TYPE_OPTION, 0.0f},
 };
 
 struct Instance {
@@ -99,6 +102,15 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
     case FF_GET_PARAMETER_DEFAULT:
       if (index >= kCount) return Uint(FF_FAIL);
       return index == kCaption ? Pointer("hello") : Float(kParams[index].value);
+    case FF_GET_NUM_PARAMETER_ELEMENTS: return Uint(index == kShape ? 3u : FF_FAIL);
+    case FF_GET_PARAMETER_ELEMENT_NAME:
+    case FF_GET_PARAMETER_ELEMENT_VALUE: {
+      const auto* element = static_cast<const GetParameterElementStruct*>(input.PointerValue);
+      if (element == nullptr || element->ParameterNumber != kShape || element->ElementNumber >= 3)
+        return Pointer(nullptr);
+      if (code == FF_GET_PARAMETER_ELEMENT_NAME) return Pointer(kShapes[element->ElementNumber]);
+      return Float(static_cast<float>(element->ElementNumber));
+    }
     case FF_GET_PLUGIN_CAPS:
       return Uint(index == FF_CAP_MINIMUM_INPUT_FRAMES || index == FF_CAP_MAXIMUM_INPUT_FRAMES ? 1u : FF_FALSE);
     case FF_INSTANTIATE_GL: {
@@ -113,6 +125,12 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
       if (set->ParameterNumber == kCaption) {
         const auto* text = static_cast<const char*>(set->NewParameterValue.PointerValue);
         instance->caption = text != nullptr ? text : "";
+        const char* record = std::getenv("QORFX_TEST_RECORD");
+        if (record != nullptr && *record != '\0')
+          if (std::FILE* f = std::fopen(record, "a")) {
+            std::fprintf(f, "caption %s\n", instance->caption.c_str());
+            std::fclose(f);
+          }
       } else {
         std::memcpy(&instance->values[set->ParameterNumber], &set->NewParameterValue.UIntValue, sizeof(float));
       }
