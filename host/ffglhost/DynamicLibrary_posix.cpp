@@ -21,6 +21,8 @@ constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
 constexpr int kOwnSymbolsFirst = 0;
 #endif
 
+int ownSymbolsFirst = kOwnSymbolsFirst;
+
 }  // namespace
 
 void* OpenLibrary(const std::string& path, std::string& error) {
@@ -28,13 +30,15 @@ void* OpenLibrary(const std::string& path, std::string& error) {
   // it on the library path instead.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   // RTLD_LOCAL: plugins must not see each other's (or the host's) symbols.
-  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | kOwnSymbolsFirst);
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | ownSymbolsFirst);
   if (library == nullptr) {
     const char* why = dlerror();
     error = why ? why : "unknown error";
   }
   return library;
 }
+
+void LetProgramSymbolsComeFirst() { ownSymbolsFirst = 0; }
 
 void* LibrarySymbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
 

@@ -48,6 +48,9 @@ void* OpenLibrary(const std::string& path, std::string& error) {
   return reinterpret_cast<void*>(module);
 }
 
+// A DLL's imports name the DLL they come from: a program's exports never stand in for them.
+void LetProgramSymbolsComeFirst() {}
+
 void* LibrarySymbol(void* library, const char* name) {
   return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
 }
