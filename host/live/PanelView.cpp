@@ -47,6 +47,28 @@ bool Slider(float& v, const ParameterInfo& p, const std::string& display) {
   return changed;
 }
 
+// Hue, saturation and brightness with a swatch that opens a picker of its own: ImGui's picker for
+// HSV input also offers RGB and hex fields, and its hex field reads the HSV numbers as RGB.
+bool HsbColour(float hsba[4], ImGuiColorEditFlags flags) {
+  ImGui::BeginGroup();
+  const float swatch = ImGui::GetFrameHeight();
+  const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
+  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - swatch - spacing, 1.0f));
+  bool changed =
+      ImGui::ColorEdit4("##value", hsba, flags | ImGuiColorEditFlags_NoPicker | ImGuiColorEditFlags_NoSmallPreview);
+  ImGui::SameLine(0.0f, spacing);
+  ImVec4 rgba(0.0f, 0.0f, 0.0f, hsba[3]);
+  ImGui::ColorConvertHSVtoRGB(hsba[0], hsba[1], hsba[2], rgba.x, rgba.y, rgba.z);
+  if (ImGui::ColorButton("##swatch", rgba, flags & ImGuiColorEditFlags_NoAlpha)) ImGui::OpenPopup("picker");
+  if (ImGui::BeginPopup("picker")) {
+    changed |= ImGui::ColorPicker4("##picker", hsba,
+                                   flags | ImGuiColorEditFlags_PickerHueWheel | ImGuiColorEditFlags_NoSidePreview);
+    ImGui::EndPopup();
+  }
+  ImGui::EndGroup();
+  return changed;
+}
+
 void DrawWidget(PanelModel& model, const PanelControl& control) {
   const std::vector<ParameterInfo>& panel = model.Parameters();
   const size_t at = control.parameters[0];
@@ -77,11 +99,12 @@ void DrawWidget(PanelModel& model, const PanelControl& control) {
       const size_t parts = control.parameters.size();
       float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
       for (size_t c = 0; c < parts; ++c) colour[c] = model.Value(control.parameters[c]);
-      ImGuiColorEditFlags flags = ImGuiColorEditFlags_Float;
+      ImGuiColorEditFlags flags = ImGuiColorEditFlags_Float | (parts == 4 ? ImGuiColorEditFlags_AlphaBar : 0);
+      if (parts == 3) flags |= ImGuiColorEditFlags_NoAlpha;
       if (control.kind == ControlKind::kHsbColour)
-        flags |= ImGuiColorEditFlags_InputHSV | ImGuiColorEditFlags_DisplayHSV | ImGuiColorEditFlags_PickerHueWheel;
-      const bool changed = parts == 4 ? ImGui::ColorEdit4("##value", colour, flags | ImGuiColorEditFlags_AlphaBar)
-                                      : ImGui::ColorEdit3("##value", colour, flags);
+        flags |= ImGuiColorEditFlags_InputHSV | ImGuiColorEditFlags_DisplayHSV;
+      const bool changed = control.kind == ControlKind::kHsbColour ? HsbColour(colour, flags)
+                                                                   : ImGui::ColorEdit4("##value", colour, flags);
       if (changed)
         for (size_t c = 0; c < parts; ++c) model.SetValue(control.parameters[c], colour[c]);
       break;
