@@ -170,15 +170,19 @@ void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float 
       ImGui::TableSetColumnIndex(0);
       ImGui::AlignTextToFramePadding();
       ImGui::TextWrapped("%s", control.label.c_str());
+      ControlSpot spot;
+      spot.label = control.label;
+      spot.nameMin = ImGui::GetItemRectMin();
+      spot.nameMax = ImGui::GetItemRectMax();
       ImGui::TableSetColumnIndex(1);
       ImGui::SetNextItemWidth(-FLT_MIN);
       DrawWidget(model, control);
-      const ImVec2 min = ImGui::GetItemRectMin();
-      const ImVec2 max = ImGui::GetItemRectMax();
+      const ImVec2 min = spot.widgetMin = ImGui::GetItemRectMin();
+      const ImVec2 max = spot.widgetMax = ImGui::GetItemRectMax();
       // A colour's picker opens from its swatch, the square at the right end.
       const bool colour = control.kind == ControlKind::kColour || control.kind == ControlKind::kHsbColour;
-      const float x = colour ? max.x - 0.5f * (max.y - min.y) : 0.5f * (min.x + max.x);
-      spots.push_back(ControlSpot{control.label, ImVec2(x, 0.5f * (min.y + max.y))});
+      spot.centre = ImVec2(colour ? max.x - 0.5f * (max.y - min.y) : 0.5f * (min.x + max.x), 0.5f * (min.y + max.y));
+      spots.push_back(spot);
       ImGui::PopID();
     }
     ImGui::EndTable();

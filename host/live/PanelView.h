@@ -21,9 +21,11 @@ struct PanelStatus {
   bool quitArmed = false;  // a first Esc came: a second within a second quits
 };
 
-// Where a control was drawn, by its label (for scripted clicks).
+// Where a control was drawn, by its label: its name, its widget and where a click opens it.
 struct ControlSpot {
   std::string label;
+  ImVec2 nameMin, nameMax;
+  ImVec2 widgetMin, widgetMax;
   ImVec2 centre;
 };
 
