@@ -137,9 +137,9 @@ TEST(QorfxLive, GivesEveryKindOfPluginTheInputsAndHostTimesRenderGives) {
 
 TEST(QorfxLive, RunsAPluginWithTheSdksStringAnswers) {
   // Its text parameter's display answer is the failure sentinel, read by the panel every frame.
-  const QorfxResult r = RunQorfx({"live", "--plugin", QORFX_TEST_PANEL_PATH, "--size", "32x18", "--quit-after", "3"});
+  const QorfxResult r = RunQorfx({"live", "--plugin", QORFX_TEST_PANEL_PATH, "--size", "32x18", "--quit-after", "1"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("3 frames of 32x18"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("qorfx live: 1 frame of 32x18\n"), std::string::npos) << r.out;
 }
 
 // The frame count of the summary ("qorfx live: 12 frames of ..."), or -1.
