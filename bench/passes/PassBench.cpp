@@ -3,7 +3,8 @@
 // one ProcessOpenGL call. Writes BENCHMARKS.md, the data and a gnuplot plot.
 //
 // The plugin is not changed for this: the program exports its own glDrawArrays, which the
-// dynamic linker binds the plugin's calls to, and brackets each of the plugin's draws with a
+// dynamic linker binds the plugin's calls to (plugins are loaded with the default binding here,
+// not their own symbols first as qorfx loads them), and brackets each of the plugin's draws with a
 // GL_TIME_ELAPSED query. Every pass draws one full-screen triangle, so the draws are the passes
 // in pipeline order; the span between the matte draw and the wake draw is the matte's mip chain.
 // Builds draw five passes, six where the field takes the noise pass, four from before the warp
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "ffglhost/DynamicLibrary.h"
 #include "ffglhost/EffectSession.h"
 #include "performer/Performer.h"
 
@@ -393,6 +395,7 @@ int main(int argc, char** argv) {
   }
   if (before.empty()) return Usage();
   setenv("FXQOR_FIXED_DT", "0.0333333333333", 1);
+  host::LetProgramSymbolsComeFirst();
   if (RealDrawArrays() == nullptr) {
     std::fprintf(stderr, "glDrawArrays of the GL library not found\n");
     return 1;

@@ -107,6 +107,7 @@ void LiveCommand::Register(CLI::App& app) {
   command_->add_option("--virtual-camera", o.virtualCamera,
                        "Also stream the output to a v4l2loopback device (/dev/videoN), or as raw yuv420p to a file");
   command_->add_option("--window-shot", o.windowShot, "Write the whole window of the last frame as a PNG")->group("");
+  command_->add_option("--keys", o.keys, "Timed key events for the window, SECONDS:KEY,...")->group("");
   command_->add_flag("--overwrite", o.overwrite, "Replace an existing --record, --screenshot or --virtual-camera file");
 }
 
@@ -118,6 +119,8 @@ int RunLive(const LiveOptions& o) {
   std::string error;
   LiveRun run{o};
   if (const int code = CheckOptions(run, error)) return code;
+  std::vector<KeyEvent> scriptedKeys;
+  if (!ParseKeyScript(o.keys, scriptedKeys, error)) return Usage("--keys: " + error);
   const double step = run.step;
 
   // A reproducible run when the environment asks for one, with the same step render uses;
@@ -138,6 +141,7 @@ int RunLive(const LiveOptions& o) {
     }
   } closer{window, session};
   if (!window.Open(error)) return Failure(error);
+  window.Script(scriptedKeys);
   if (!session.UseCurrentContext(&LiveWindow::Lookup)) return Failure(session.Error());
   GLint major = 0, minor = 0, profile = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -247,15 +251,14 @@ int RunLive(const LiveOptions& o) {
     KeyPresses& keys = window.Keys();
     if (keys.togglePanel) showPanel = !showPanel;
     if (keys.toggleFullScreen) window.ToggleFullScreen();
-    for (int t = 0; t < keys.taps; ++t) {
-      const double tapped = tapTempo.Tap(std::chrono::duration<double>(Clock::now() - start).count());
+    for (const double tappedAt : keys.taps) {
+      const double tapped = tapTempo.Tap(tappedAt);
       if (tapped > 1.0 && tapped < 1000.0) {
         bpm = tapped;
         beatOrigin = frame;  // the tap lands on the beat
       }
     }
     if (keys.fire && panel.FirstEvent() >= 0) panel.Fire(static_cast<size_t>(panel.FirstEvent()));
-    keys = KeyPresses{};
 
     pulses.clear();
     if (frame == 0) pulses = firstPulses;
@@ -307,8 +310,8 @@ int RunLive(const LiveOptions& o) {
     status.fps = frameSeconds > 0.0 ? 1.0 / frameSeconds : 0.0;
     status.bpm = bpm;
     last = now;
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(static_cast<double>(frame + 1) * step)));
+    window.WaitUntil(start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(frame + 1) * step)));
   }
 
   if (!o.screenshot.empty()) {
@@ -319,7 +322,8 @@ int RunLive(const LiveOptions& o) {
   if (!o.record.empty() && !video.Finish(error)) return Failure(error);
   if (!o.virtualCamera.empty() && !virtualCamera.Finish(error)) return Failure(error);
   camera.Close();
-  std::printf("qorfx live: %lld frames of %dx%d\n", frame, width, height);
+  const std::string tempo = bpm > 0.0 ? ", " + CNumber(bpm, 4) + " bpm" : std::string();
+  std::printf("qorfx live: %s of %dx%d%s\n", Counted(frame, "frame").c_str(), width, height, tempo.c_str());
   return 0;
 }
 

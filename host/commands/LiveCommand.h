@@ -25,6 +25,7 @@ struct LiveOptions {
   std::string quitAfter;
   std::string screenshot;
   std::string windowShot;  // the whole window, panel included (for documentation)
+  std::string keys;        // timed key events for the window, for tests (ParseKeyScript)
   std::string virtualCamera;
   bool overwrite = false;
 };

@@ -462,18 +462,21 @@ int RunRender(const RenderOptions& o) {
   }
   if (interrupted) {
     std::string where = writeFrames ? " to " + o.outDir : std::string();
-    std::fprintf(stderr, "qorfx render: interrupted; %lld complete frame(s) written%s\n", written, where.c_str());
+    std::fprintf(stderr, "qorfx render: interrupted; %s written%s\n", Counted(written, "complete frame").c_str(),
+                 where.c_str());
     if (!o.video.empty())
-      std::fprintf(stderr,
-                   videoKept ? "qorfx render: the video %s holds those %lld frame(s)\n"
-                             : "qorfx render: no video was kept (%s, %lld frames)\n",
-                   o.video.c_str(), written);
+      std::fprintf(
+          stderr,
+          videoKept ? "qorfx render: the video %s holds those %s\n" : "qorfx render: no video was kept (%s, %s)\n",
+          o.video.c_str(), Counted(written, "frame").c_str());
     return StopExitCode();
   }
   if (written == 0) return fail("no frame was rendered");
 
-  std::printf("rendered %lld frames of %dx%d from %s in %.1f s (%.1f ms a frame)\n", written, width, height,
-              inputs.empty() ? ("the source " + pluginName).c_str() : inputs[0].Describe().c_str(), seconds,
+  std::vector<std::string> described;
+  for (const InputSource& input : inputs) described.push_back(input.Describe());
+  std::printf("rendered %s of %dx%d from %s in %.1f s (%.1f ms a frame)\n", Counted(written, "frame").c_str(), width,
+              height, inputs.empty() ? ("the source " + pluginName).c_str() : Listed(described).c_str(), seconds,
               1000.0 * seconds / static_cast<double>(written + warmup));
   if (!endedNote.empty()) std::printf("  note    %s\n", endedNote.c_str());
   if (writeFrames) {

@@ -25,6 +25,11 @@ bool ParseFrameList(const std::string& text, std::vector<long long>& frames, std
 // process locale: for the environment and for ffmpeg, which read C numbers.
 std::string CNumber(double value, int significantDigits);
 
+// "1 frame", "2 frames": a count with its noun.
+std::string Counted(long long count, const std::string& noun);
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items);
+
 // Case-insensitive equality of two ASCII names.
 bool SameName(const std::string& a, const std::string& b);
 

@@ -39,6 +39,14 @@ const char* PluginTypeName(uint32_t type) {
   }
 }
 
+std::optional<std::string> ReadPluginString(const void* text, size_t limit) {
+  // The sentinel is tested on the low half, as some failures leave the upper half unset.
+  if (text == nullptr || static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)) == FF_FAIL) return std::nullopt;
+  const auto* chars = static_cast<const char*>(text);
+  const void* end = std::memchr(chars, '\0', limit);
+  return std::string(chars, end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - chars) : limit);
+}
+
 PluginHost::~PluginHost() { Unload(); }
 
 bool PluginHost::Load(const std::string& path) {
@@ -93,8 +101,8 @@ bool PluginHost::GetInfo(PluginDescription& description) const {
     const auto* ext = static_cast<const PluginExtendedInfoStruct*>(extended.PointerValue);
     description.versionMajor = ext->PluginMajorVersion;
     description.versionMinor = ext->PluginMinorVersion;
-    description.description = ext->Description ? ext->Description : "";
-    description.about = ext->About ? ext->About : "";
+    description.description = ReadPluginString(ext->Description, kPluginStringLimit).value_or("");
+    description.about = ReadPluginString(ext->About, kPluginStringLimit).value_or("");
   }
   return true;
 }
@@ -121,16 +129,16 @@ uint32_t PluginHost::NumParameters() const {
 bool PluginHost::GetParameter(uint32_t index, ParameterInfo& info) const {
   const FFMixed name = Call(FF_GET_PARAMETER_NAME, MixedFromUInt(index));
   const uint32_t type = Call(FF_GET_PARAMETER_TYPE, MixedFromUInt(index)).UIntValue;
-  if (name.PointerValue == nullptr || type == FF_FAIL) return false;
+  const std::optional<std::string> named = ReadPluginString(name.PointerValue, kPluginStringLimit);
+  if (!named || type == FF_FAIL) return false;
   info = ParameterInfo();
   info.index = index;
-  info.name = static_cast<const char*>(name.PointerValue);
+  info.name = *named;
   info.type = type;
 
   const FFMixed def = Call(FF_GET_PARAMETER_DEFAULT, MixedFromUInt(index));
   if (IsTextParameterType(type)) {
-    if (def.PointerValue != nullptr && def.UIntValue != FF_FAIL)
-      info.defaultText = static_cast<const char*>(def.PointerValue);
+    info.defaultText = ReadPluginString(def.PointerValue, kPluginStringLimit).value_or("");
   } else {
     info.defaultValue = FloatFromMixed(def);
   }
@@ -152,7 +160,7 @@ bool PluginHost::GetParameter(uint32_t index, ParameterInfo& info) const {
       const FFMixed elementName = Call(FF_GET_PARAMETER_ELEMENT_NAME, MixedFromPointer(&element));
       const FFMixed elementValue = Call(FF_GET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&element));
       OptionEntry entry;
-      if (elementName.PointerValue != nullptr) entry.name = static_cast<const char*>(elementName.PointerValue);
+      entry.name = ReadPluginString(elementName.PointerValue, kPluginStringLimit).value_or("");
       entry.value = FloatFromMixed(elementValue);
       info.options.push_back(entry);
     }
@@ -202,14 +210,13 @@ float PluginHost::GetFloat(FFInstanceID instance, uint32_t index) const {
   return FloatFromMixed(Call(FF_GET_PARAMETER, MixedFromUInt(index), instance));
 }
 
-const char* PluginHost::GetText(FFInstanceID instance, uint32_t index) const {
-  const FFMixed text = Call(FF_GET_PARAMETER, MixedFromUInt(index), instance);
-  if (reinterpret_cast<uintptr_t>(text.PointerValue) == FF_FAIL) return nullptr;  // failure, not a string
-  return static_cast<const char*>(text.PointerValue);
+std::optional<std::string> PluginHost::GetText(FFInstanceID instance, uint32_t index) const {
+  return ReadPluginString(Call(FF_GET_PARAMETER, MixedFromUInt(index), instance).PointerValue, kPluginStringLimit);
 }
 
-const char* PluginHost::GetDisplay(FFInstanceID instance, uint32_t index) const {
-  return static_cast<const char*>(Call(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(index), instance).PointerValue);
+std::optional<std::string> PluginHost::GetDisplay(FFInstanceID instance, uint32_t index) const {
+  return ReadPluginString(Call(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(index), instance).PointerValue,
+                          kPluginDisplayLimit);
 }
 
 bool PluginHost::SetTime(FFInstanceID instance, double milliseconds) const {

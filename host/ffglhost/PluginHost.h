@@ -6,7 +6,9 @@
 // Resize when the viewport changes, Deinstantiate, Deinitialise, Unload.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,15 @@ struct ParameterInfo {
 };
 
 using ::IsTextParameterType;
+
+// Every string a plugin hands back is read through this. Null and the failure sentinel
+// (char*)0xFFFFFFFF, which SDK-based plugins answer for some strings, are no string; at most
+// `limit` bytes are read, since some plugins fill fixed buffers with no terminator.
+std::optional<std::string> ReadPluginString(const void* text, size_t limit);
+// The longest string taken from a plugin: a text parameter, a name, a description.
+constexpr size_t kPluginStringLimit = 65536;
+// The SDK formats displays into a 16-byte buffer, unterminated when all 16 are used.
+constexpr size_t kPluginDisplayLimit = 16;
 const char* ParameterTypeName(uint32_t type);
 // "effect", "source", "mixer" or "unknown".
 const char* PluginTypeName(uint32_t type);
@@ -94,9 +105,9 @@ class PluginHost {
   bool SetFloat(FFInstanceID instance, uint32_t index, float value) const;
   bool SetText(FFInstanceID instance, uint32_t index, const char* text) const;
   float GetFloat(FFInstanceID instance, uint32_t index) const;
-  // Null when the plugin answers no text.
-  const char* GetText(FFInstanceID instance, uint32_t index) const;
-  const char* GetDisplay(FFInstanceID instance, uint32_t index) const;
+  // Nothing when the plugin answers no text.
+  std::optional<std::string> GetText(FFInstanceID instance, uint32_t index) const;
+  std::optional<std::string> GetDisplay(FFInstanceID instance, uint32_t index) const;
   // FF_SET_TIME: the host time in milliseconds, as hosts send it and plugins expect it.
   bool SetTime(FFInstanceID instance, double milliseconds) const;
   bool SetBeatInfo(FFInstanceID instance, float bpm, float barPhase) const;

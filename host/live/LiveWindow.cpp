@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,19 +22,21 @@ namespace {
 constexpr float kPanelWidth = 380.0f;
 constexpr int kCheckerCell = 12;  // window pixels per checkerboard square
 
-void OnKey(GLFWwindow* window, int key, int, int action, int) {
-  if (action != GLFW_PRESS) return;
-  // Keys typed into a text field belong to it.
-  if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput) return;
-  auto* keys = static_cast<KeyPresses*>(glfwGetWindowUserPointer(window));
-  switch (key) {
-    case GLFW_KEY_SPACE: keys->fire = true; break;
-    case GLFW_KEY_TAB: keys->togglePanel = true; break;
-    case GLFW_KEY_F: keys->toggleFullScreen = true; break;
-    case GLFW_KEY_ESCAPE: keys->quit = true; break;
-    case GLFW_KEY_T: ++keys->taps; break;
-    default: break;
-  }
+// Keys are queued with the time they came; the frame loop takes them in order (KeyQueue).
+void OnKey(GLFWwindow* window, int key, int, int action, int mods) {
+  KeyEvent e;
+  e.key = key;
+  e.action = action;
+  e.mods = mods;
+  e.seconds = glfwGetTime();
+  static_cast<KeyQueue*>(glfwGetWindowUserPointer(window))->Push(e);
+}
+
+void OnChar(GLFWwindow* window, unsigned int codepoint) {
+  KeyEvent e;
+  e.codepoint = codepoint;
+  e.seconds = glfwGetTime();
+  static_cast<KeyQueue*>(glfwGetWindowUserPointer(window))->Push(e);
 }
 
 // The output is premultiplied: drawn with ONE, not ImGui's SRC_ALPHA.
@@ -85,9 +88,7 @@ bool LiveWindow::Open(std::string& error) {
   }
   glfwMakeContextCurrent(window_);
   glfwSwapInterval(0);  // the frame loop keeps its own pace
-  glfwSetWindowUserPointer(window_, &keys_);
-  // Installed before ImGui's, which chains to it.
-  glfwSetKeyCallback(window_, OnKey);
+  glfwSetWindowUserPointer(window_, &queue_);
   const unsigned char texels[16] = {150, 150, 150, 255, 100, 100, 100, 255, 100, 100, 100, 255, 150, 150, 150, 255};
   glGenTextures(1, &checker_);
   glBindTexture(GL_TEXTURE_2D, checker_);
@@ -100,12 +101,16 @@ bool LiveWindow::Open(std::string& error) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // nothing written where the user happens to be
-  ImGui::StyleColorsDark();
+  StylePanel();
   imgui_ = ImGui_ImplGlfw_InitForOpenGL(window_, true) && ImGui_ImplOpenGL3_Init("#version 410 core");
   if (!imgui_) {
     error = "cannot start the parameter panel's drawing";
     return false;
   }
+  // In place of ImGui's own, which would set the key's state at once and lose a press and release
+  // that fall between two frames; ImGui keeps its mouse, scroll and focus callbacks.
+  glfwSetKeyCallback(window_, OnKey);
+  glfwSetCharCallback(window_, OnChar);
   return true;
 }
 
@@ -149,7 +154,61 @@ void LiveWindow::Close() {
 
 bool LiveWindow::Poll() {
   glfwPollEvents();
+  const double now = glfwGetTime();
+  if (scriptStart_ < 0.0) scriptStart_ = now;
+  for (; scripted_ < script_.size() && scriptStart_ + script_[scripted_].seconds <= now; ++scripted_) {
+    KeyEvent e = script_[scripted_];
+    e.seconds += scriptStart_;
+    queue_.Push(e);
+  }
+  // As the last frame left it (io.WantTextInput would lag a frame behind).
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  PanelFocus focus = PanelFocus::kNothing;
+  if (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID)
+    focus = PanelFocus::kTextField;
+  else if (g.OpenPopupStack.Size > 0)
+    focus = PanelFocus::kPopup;
+  forPanel_.clear();
+  queue_.Take(focus, keys_, forPanel_);
   return !glfwWindowShouldClose(window_) && !keys_.quit;
+}
+
+void LiveWindow::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0.0) return;
+    glfwWaitEventsTimeout(left);
+  }
+}
+
+// This frame's panel events into ImGui's input, after the backend has read the mouse.
+void LiveWindow::FeedPanel() {
+  ImGuiIO& io = ImGui::GetIO();
+  if (releaseClick_) {
+    io.MousePos = clickAt_;
+    io.MouseDown[0] = false;
+    releaseClick_ = false;
+  }
+  for (const KeyEvent& e : forPanel_) {
+    if (e.key == KeyEvent::kClick) {
+      const auto spot =
+          std::find_if(spots_.begin(), spots_.end(), [&](const ControlSpot& s) { return s.label == e.label; });
+      if (spot == spots_.end()) continue;
+      clickAt_ = spot->centre;
+      io.MousePos = clickAt_;
+      io.MouseDown[0] = true;
+      releaseClick_ = true;
+    } else if (e.key == 0) {
+      io.AddInputCharacter(e.codepoint);
+    } else if (e.key >= 0 && e.key < IM_ARRAYSIZE(io.KeysDown) && e.action != GLFW_REPEAT) {
+      io.KeysDown[e.key] = e.action == GLFW_PRESS;
+    }
+  }
+  io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+  io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+  io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+  io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+  forPanel_.clear();
 }
 
 void LiveWindow::ToggleFullScreen() {
@@ -176,7 +235,9 @@ bool LiveWindow::Draw(const HostFramebuffer& output, PanelModel* panel, const Pa
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);  // the plugin is handed GL's default state
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  FeedPanel();
   ImGui::NewFrame();
+  if (keys_.closePopup) ImGui::ClosePopupToLevel(0, true);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const float left = panel != nullptr ? kPanelWidth : 0.0f;
   ImVec2 p0, p1;
@@ -189,7 +250,15 @@ bool LiveWindow::Draw(const HostFramebuffer& output, PanelModel* panel, const Pa
   // GL rows run bottom to top.
   back->AddImage(Texture(output.texture), p0, p1, ImVec2(0, 1), ImVec2(1, 0));
   back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-  if (panel != nullptr) DrawPanel(*panel, status, kPanelWidth, display.y);
+  const bool quitArmed = queue_.QuitArmed(glfwGetTime());
+  if (panel != nullptr) {
+    PanelStatus shown = status;
+    shown.quitArmed = quitArmed;
+    DrawPanel(*panel, shown, kPanelWidth, display.y, spots_);
+  } else if (quitArmed) {
+    ImGui::GetForegroundDrawList()->AddText(ImVec2(p0.x + 8.0f, p0.y + 8.0f), IM_COL32(255, 255, 255, 255),
+                                            kQuitPrompt);
+  }
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   if (!windowShot.empty() && !WriteWindowShot(windowShot, fbWidth, fbHeight, error)) return false;

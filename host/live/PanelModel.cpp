@@ -5,9 +5,18 @@
 namespace host {
 namespace {
 
-bool IsColourAt(const std::vector<ParameterInfo>& panel, size_t at) {
-  return panel[at].type == FF_TYPE_RED && at + 2 < panel.size() && panel[at + 1].type == FF_TYPE_GREEN &&
-         panel[at + 2].type == FF_TYPE_BLUE && panel[at + 1].visible && panel[at + 2].visible;
+// The parts of a colour starting at `at` (three, or four with an alpha), or 0. A hue's picker is
+// shown and hidden through the hue alone; red, green and blue are each visible or not.
+size_t ColourRunAt(const std::vector<ParameterInfo>& panel, size_t at, ControlKind& kind) {
+  const bool rgb = panel[at].type == FF_TYPE_RED;
+  if (!rgb && panel[at].type != FF_TYPE_HUE) return 0;
+  const uint32_t second = rgb ? FF_TYPE_GREEN : FF_TYPE_SATURATION;
+  const uint32_t third = rgb ? FF_TYPE_BLUE : FF_TYPE_BRIGHTNESS;
+  if (at + 2 >= panel.size() || panel[at + 1].type != second || panel[at + 2].type != third) return 0;
+  if (rgb && !(panel[at + 1].visible && panel[at + 2].visible)) return 0;
+  kind = rgb ? ControlKind::kColour : ControlKind::kHsbColour;
+  const bool alpha = at + 3 < panel.size() && panel[at + 3].type == FF_TYPE_ALPHA && (!rgb || panel[at + 3].visible);
+  return alpha ? 4 : 3;
 }
 
 ControlKind KindOf(uint32_t type) {
@@ -21,9 +30,10 @@ ControlKind KindOf(uint32_t type) {
   }
 }
 
-// A colour is named by its first part; "Custom Tint R" or "Custom Tint Red" reads "Custom Tint".
+// A colour is named by its first part; "Custom Tint R", "Custom Tint Red" or "Glow Hue" reads
+// "Custom Tint" or "Glow".
 std::string ColourLabel(const std::string& name) {
-  for (const char* suffix : {" Red", " red", " R", " r"}) {
+  for (const char* suffix : {" Red", " red", " R", " r", " Hue", " hue", " H", " h"}) {
     const std::string s = suffix;
     if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
       return name.substr(0, name.size() - s.size());
@@ -50,19 +60,18 @@ void PanelModel::Build(const std::vector<ParameterInfo>& panel) {
     control.label = p.name;
     control.kind = KindOf(p.type);
     control.parameters.push_back(i);
-    if (IsColourAt(panel, i)) {
-      control.kind = ControlKind::kColour;
+    const size_t parts = ColourRunAt(panel, i, control.kind);
+    if (parts > 0) {
       control.label = ColourLabel(p.name);
-      control.parameters.push_back(i + 1);
-      control.parameters.push_back(i + 2);
+      for (size_t k = 1; k < parts; ++k) control.parameters.push_back(i + k);
     }
     auto group = std::find_if(groups_.begin(), groups_.end(), [&](const PanelGroup& g) { return g.name == p.group; });
     if (group == groups_.end()) {
       groups_.push_back(PanelGroup{p.group, {}});
       group = groups_.end() - 1;
     }
-    group->controls.push_back(control);
-    if (control.kind == ControlKind::kColour) i += 2;
+    i += control.parameters.size() - 1;
+    group->controls.push_back(std::move(control));
   }
 }
 
@@ -71,12 +80,11 @@ void PanelModel::Refresh(const PluginHost& plugin, FFInstanceID instance) {
     const ParameterInfo& p = panel_[i];
     if (IsTextParameterType(p.type)) {
       if (!changed_[i])
-        if (const char* text = plugin.GetText(instance, p.index)) texts_[i] = text;
+        if (std::optional<std::string> text = plugin.GetText(instance, p.index)) texts_[i] = std::move(*text);
     } else if (p.type != FF_TYPE_EVENT && p.type != FF_TYPE_BUFFER && !changed_[i]) {
       values_[i] = plugin.GetFloat(instance, p.index);
     }
-    const char* display = plugin.GetDisplay(instance, p.index);
-    displays_[i] = display != nullptr ? display : "";
+    displays_[i] = plugin.GetDisplay(instance, p.index).value_or("");
   }
 }
 

@@ -1,7 +1,8 @@
-// The parameter panel as data, apart from its drawing: one control per parameter (three
-// consecutive red, green and blue parameters make one colour), grouped as the plugin groups
-// them, holding the values the plugin last showed. A change made through the panel waits here
-// until Apply sends it, before the next frame, the way `--set` values are sent.
+// The parameter panel as data, apart from its drawing: one control per parameter (consecutive
+// red, green and blue parameters make one colour, as do hue, saturation and brightness, each
+// with the alpha that follows them), grouped as the plugin groups them, holding the values the
+// plugin last showed. A change made through the panel waits here until Apply sends it, before
+// the next frame, the way `--set` values are sent.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +14,18 @@
 namespace host {
 
 enum class ControlKind {
-  kSlider,  // standard, integer, position, hue/saturation/brightness/alpha, a lone colour part
-  kOption,  // a drop-down of the entries
-  kColour,  // red, green, blue side by side
-  kCheck,   // boolean
-  kText,    // text and file names
-  kEvent,   // a button that fires for one frame
+  kSlider,     // standard, integer, position, a lone colour part
+  kOption,     // a drop-down of the entries
+  kColour,     // red, green, blue (and alpha) in one picker
+  kHsbColour,  // hue, saturation, brightness (and alpha) in one picker
+  kCheck,      // boolean
+  kText,       // text and file names
+  kEvent,      // a button that fires for one frame
 };
 
 struct PanelControl {
   ControlKind kind = ControlKind::kSlider;
-  std::vector<size_t> parameters;  // positions in the panel: one, or three for a colour
+  std::vector<size_t> parameters;  // positions in the panel: one, or three or four for a colour
   std::string label;
 };
 

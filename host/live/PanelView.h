@@ -1,6 +1,11 @@
 // Draws a PanelModel with Dear ImGui inside the current ImGui frame; changes go to the model.
 #pragma once
 
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
 #include "live/PanelModel.h"
 
 namespace host {
@@ -13,8 +18,22 @@ struct PanelStatus {
   double bpm = 0.0;
   int outputWidth = 0;
   int outputHeight = 0;
+  bool quitArmed = false;  // a first Esc came: a second within a second quits
 };
 
-void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float height);
+// Where a control was drawn, by its label: its name, its widget and where a click opens it.
+struct ControlSpot {
+  std::string label;
+  ImVec2 nameMin, nameMax;
+  ImVec2 widgetMin, widgetMax;
+  ImVec2 centre;
+};
+
+constexpr const char* kQuitPrompt = "Esc again to quit";
+
+// The panel's colours: opaque, so a drop-down over the controls hides them.
+void StylePanel();
+void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float height,
+               std::vector<ControlSpot>& spots);
 
 }  // namespace host

@@ -28,10 +28,13 @@ class ChildProcess {
   void CloseInput();
   // The child's exit code, or -1 when it died of a signal or could not be waited for.
   int Wait();
+  // The signal that ended the child at the last Wait, or 0.
+  int EndingSignal() const { return signal_; }
   void Kill();
 
  private:
   long pid_ = 0;
+  int signal_ = 0;
   int input_ = -1;
   int output_ = -1;
 };

@@ -120,6 +120,7 @@ int ChildProcess::Wait() {
     r = waitpid(static_cast<pid_t>(pid_), &status, 0);
   } while (r < 0 && errno == EINTR);
   pid_ = 0;
+  signal_ = r >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (r < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }

@@ -55,9 +55,9 @@ TEST_F(CommaLocale, FixedStepAndDisplayIgnoreTheLocale) {
   ASSERT_NE(instance, nullptr);
 
   ASSERT_TRUE(plugin.SetFloat(instance, probe::kFloat, 0.5f));
-  EXPECT_STREQ(plugin.GetDisplay(instance, probe::kFloat), "0.50");
+  EXPECT_EQ(plugin.GetDisplay(instance, probe::kFloat), "0.50");
   ASSERT_TRUE(plugin.SetFloat(instance, probe::kFloat, -0.3f));
-  EXPECT_STREQ(plugin.GetDisplay(instance, probe::kFloat), "-0.30");
+  EXPECT_EQ(plugin.GetDisplay(instance, probe::kFloat), "-0.30");
   for (int i = 0; i < 2; ++i) ASSERT_EQ(plugin.Process(instance, &input.record, output.framebuffer), FF_SUCCESS);
   unsetenv("FXQOR_FIXED_DT");
 

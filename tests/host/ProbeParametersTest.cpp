@@ -83,7 +83,7 @@ TEST_F(ProbeParameters, ValuesAreClampedByKindAndDisplayed) {
     SCOPED_TRACE(std::to_string(c.index) + " <- " + std::to_string(c.sent));
     ASSERT_TRUE(Plugin().SetFloat(instance_, c.index, c.sent));
     EXPECT_EQ(Plugin().GetFloat(instance_, c.index), c.stored);
-    EXPECT_STREQ(Plugin().GetDisplay(instance_, c.index), c.display);
+    EXPECT_EQ(Plugin().GetDisplay(instance_, c.index), c.display);
   }
 }
 
@@ -99,22 +99,22 @@ TEST_F(ProbeParameters, NonFiniteValuesAndUnknownIndicesAreRefused) {
   }
   EXPECT_FALSE(Plugin().SetFloat(instance_, probe::kParamCount, 0.5f));
   EXPECT_EQ(Plugin().GetFloat(instance_, probe::kParamCount), 0.0f);
-  EXPECT_EQ(Plugin().GetDisplay(instance_, probe::kParamCount), nullptr);
+  EXPECT_EQ(Plugin().GetDisplay(instance_, probe::kParamCount), std::nullopt);
 }
 
 TEST_F(ProbeParameters, TextIsKeptUpTo4096Bytes) {
-  EXPECT_STREQ(Plugin().GetText(instance_, probe::kText), "hello") << "default applied at instantiation";
+  EXPECT_EQ(Plugin().GetText(instance_, probe::kText), "hello") << "default applied at instantiation";
   ASSERT_TRUE(Plugin().SetText(instance_, probe::kText, "Wasser"));
-  EXPECT_STREQ(Plugin().GetText(instance_, probe::kText), "Wasser");
-  EXPECT_STREQ(Plugin().GetDisplay(instance_, probe::kText), "Wasser");
+  EXPECT_EQ(Plugin().GetText(instance_, probe::kText), "Wasser");
+  EXPECT_EQ(Plugin().GetDisplay(instance_, probe::kText), "Wasser");
 
   std::string longText(5000, 'x');
   for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 26);
   ASSERT_TRUE(Plugin().SetText(instance_, probe::kText, longText.c_str()));
-  EXPECT_EQ(std::string(Plugin().GetText(instance_, probe::kText)), longText.substr(0, 4096));
+  EXPECT_EQ(Plugin().GetText(instance_, probe::kText), longText.substr(0, 4096));
 
   ASSERT_TRUE(Plugin().SetText(instance_, probe::kText, nullptr));
-  EXPECT_STREQ(Plugin().GetText(instance_, probe::kText), "") << "an absent text counts as empty";
+  EXPECT_EQ(Plugin().GetText(instance_, probe::kText), "") << "an absent text counts as empty";
 }
 
 TEST_F(ProbeParameters, EventsFireOnRisingEdgesOnly) {

@@ -151,7 +151,7 @@ TEST(QorfxCommand, AnInterruptedRenderStopsAfterTheFrameAndExitsAsShellsExpect) 
       EXPECT_EQ(LoadPng(out + "/" + name).height, 36) << name;
     }
     EXPECT_GE(frames, 4);
-    EXPECT_NE(r.err.find("interrupted; " + std::to_string(frames) + " complete frame(s)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("interrupted; " + std::to_string(frames) + " complete frames"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(out + "/contact_sheet.png")) << "the sheet shows what was made";
     EXPECT_FALSE(HasTemporaryFiles(out));
   }

@@ -219,7 +219,7 @@ TEST(QorfxFootage, AnInterruptedVideoKeepsTheFramesMadeSoFar) {
   const int frames = CountFrames(folder + "/frames");
   EXPECT_GE(frames, 6);
   EXPECT_EQ(host::CountVideoFrames(video), frames) << "the video holds every frame written\n" << r.err;
-  EXPECT_NE(r.err.find("holds those " + std::to_string(frames) + " frame(s)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("holds those " + std::to_string(frames) + " frames"), std::string::npos) << r.err;
 }
 
 TEST(QorfxFootage, TheOutputFollowsTheInputsRateAndCarriesItsSound) {

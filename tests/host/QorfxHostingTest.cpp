@@ -1,6 +1,7 @@
 // qorfx as a host of any FFGL 2.x plugin, seen through small plugins of each type that record
 // what the host sends them: host time before every frame, inputs by the plugin's own counts,
-// thumbnails, and a folder of plugins listed.
+// thumbnails, a folder of plugins listed, and plugins with other people's habits: one that
+// aborts, one with its own copy of a library qorfx links, one with the SDK's string answers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "QorfxProcess.h"
+#include "ffglhost/PluginHost.h"
 #include "media/ImageIO.h"
 
 namespace hosttest {
@@ -149,6 +151,11 @@ TEST(QorfxHosting, AMixerGetsItsInputsInTheOrderGiven) {
   EXPECT_EQ(at(2, 2), 0.0f);
   EXPECT_EQ(at(w - 3, 0), 0.0f) << "right half: the second input";
   EXPECT_EQ(at(w - 3, 2), 1.0f);
+  // The summary counts in good English and names every input.
+  EXPECT_EQ(r.out.rfind("rendered 1 frame of 16x", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("red.png"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" and "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("blue.png"), std::string::npos) << r.out;
 }
 
 TEST(QorfxHosting, TheThumbnailIsShownAndWrittenPixelForPixel) {
@@ -199,7 +206,8 @@ TEST(QorfxHosting, TheThumbnailIsShownAndWrittenPixelForPixel) {
 
 TEST(QorfxHosting, ListShowsEveryPluginInAFolderAndWhyOthersFailed) {
   const std::string folder = FreshFolder("plugins");
-  for (const std::string& plugin : {kEffect, kSource, kMixer})
+  // The aborting plugin sorts first: the others are still listed after it.
+  for (const std::string& plugin : {kEffect, kSource, kMixer, std::string(QORFX_TEST_ABORTING_PATH)})
     fs::copy_file(plugin, folder + "/" + fs::path(plugin).filename().string());
   { std::ofstream(folder + "/broken.so") << "not a library"; }
   { std::ofstream(folder + "/readme.txt") << "not a plugin either, and not tried"; }
@@ -223,11 +231,65 @@ TEST(QorfxHosting, ListShowsEveryPluginInAFolderAndWhyOthersFailed) {
     ASSERT_NE(row, rows.end()) << e.file << "\n" << r.out;
     for (const char* cell : e.cells) EXPECT_NE(row->find(cell), std::string::npos) << *row;
   }
-  EXPECT_NE(r.out.find("failed to load (1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("failed to load (2)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("broken.so: cannot load"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("QorFXTest_aborting.so: crashed while loading: signal 6"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("readme.txt"), std::string::npos) << r.out;
 
   EXPECT_EQ(RunQorfx({"list", folder + "/none"}).exitCode, 1);
+}
+
+TEST(QorfxHosting, APluginIsTheFileNamedAndReachesItsOwnSymbols) {
+  const struct {
+    const char* what;
+    std::string plugin;
+    std::string folder;  // where qorfx runs
+    const char* says;
+  } cases[] = {
+      {"a bare file name in the plugin's folder", fs::path(kEffect).filename().string(),
+       fs::path(kEffect).parent_path().string(), "Test Effect [XTEF]"},
+      {"a plugin with its own copy of a library qorfx links (stb)", QORFX_TEST_OWNSTB_PATH, "", "stb level 3 [XTST]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QorfxRun run;
+    run.args = {"info", c.plugin};
+    run.workingDirectory = c.folder;
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+  }
+}
+
+TEST(QorfxHosting, EveryStringAPluginAnswersIsReadWithinBounds) {
+  // The plugin formats float displays into one shared 16-byte buffer (no terminator when full)
+  // and answers a text parameter's display with the failure sentinel, as the SDK does.
+  host::PluginHost plugin;
+  ASSERT_TRUE(plugin.Load(QORFX_TEST_PANEL_PATH)) << plugin.Error();
+  const std::vector<host::ParameterInfo> parameters = plugin.GetParameters();
+  ASSERT_EQ(parameters.size(), 8u);
+  EXPECT_EQ(parameters[5].defaultText, "hello");
+  const FFGLViewportStruct viewport{0, 0, 8, 8};
+  const FFInstanceID instance = plugin.Instantiate(viewport);
+  ASSERT_NE(instance, nullptr);
+  const struct {
+    uint32_t index;
+    std::optional<std::string> display;
+  } cases[] = {
+      {0, "0.600000"},
+      {4, "0.50000000000000"},  // all 16 bytes, nothing of what follows them
+      {5, std::nullopt},        // the sentinel is no string
+      {8, std::nullopt},        // no such parameter
+  };
+  for (const auto& c : cases) EXPECT_EQ(plugin.GetDisplay(instance, c.index), c.display) << c.index;
+  EXPECT_EQ(plugin.GetText(instance, 5), "hello");
+
+  char unterminated[4] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(host::ReadPluginString(unterminated, sizeof unterminated), "abcd");
+  EXPECT_EQ(host::ReadPluginString("ab\0cd", 5), "ab");
+  EXPECT_EQ(host::ReadPluginString(nullptr, 16), std::nullopt);
+  EXPECT_EQ(host::ReadPluginString(reinterpret_cast<const void*>(uintptr_t{0xFFFFFFFFu}), 16), std::nullopt);
+  EXPECT_TRUE(plugin.Deinstantiate(instance));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ QorfxResult RunQorfx(const QorfxRun& run) {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) _exit(126);
     if (run.fileSizeLimit > 0) {
       // Ignored, SIGXFSZ turns an oversized write into an EFBIG error, as a full disk gives ENOSPC.
       signal(SIGXFSZ, SIG_IGN);

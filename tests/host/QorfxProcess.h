@@ -17,6 +17,7 @@ struct QorfxRun {
   std::vector<std::string> args;
   std::string executable = QORFX_EXE;
   std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+  std::string workingDirectory;                                  // empty: the test's own
   long fileSizeLimit = 0;  // bytes; > 0 makes writes beyond it fail as on a full disk
   // Called with the child's pid while it runs (e.g. to signal it), then the child is waited for.
   std::function<void(int pid)> whileRunning;

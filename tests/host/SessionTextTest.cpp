@@ -18,8 +18,7 @@ TEST(SessionText, ATextParameterNeverTakesAFloat) {
   ASSERT_GE(caption, 0);
   // A float's bits where the plugin expects a pointer would be followed into nowhere.
   EXPECT_FALSE(session.Set("Caption", 1.0f));
-  ASSERT_NE(session.Host().GetText(session.Instance(), static_cast<uint32_t>(caption)), nullptr);
-  EXPECT_STREQ(session.Host().GetText(session.Instance(), static_cast<uint32_t>(caption)), "hello");
+  EXPECT_EQ(session.Host().GetText(session.Instance(), static_cast<uint32_t>(caption)), "hello");
   EXPECT_TRUE(session.Set("Level", 0.5f));
 }
 

@@ -186,9 +186,9 @@ class TidewrapInstance : public testsupport::ContextTest {
 TEST_F(TidewrapInstance, StartsAtTheDefaults) {
   const std::vector<ExpectedParameter>& expected = ExpectedPanel();
   for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(plugin_.GetFloat(instance, i), expected[i].defaultValue);
-  EXPECT_STREQ(plugin_.GetDisplay(instance, 0), "Clear Water");
-  EXPECT_STREQ(plugin_.GetDisplay(instance, 5), "-0.30");
-  EXPECT_STREQ(plugin_.GetDisplay(instance, 16), "Off");
+  EXPECT_EQ(plugin_.GetDisplay(instance, 0), "Clear Water");
+  EXPECT_EQ(plugin_.GetDisplay(instance, 5), "-0.30");
+  EXPECT_EQ(plugin_.GetDisplay(instance, 16), "Off");
   // The colour's three indices are independent values.
   ASSERT_TRUE(plugin_.SetFloat(instance, 14, 0.2f));
   EXPECT_EQ(plugin_.GetFloat(instance, 13), 0.55f);

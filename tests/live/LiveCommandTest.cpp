@@ -135,6 +135,64 @@ TEST(QorfxLive, GivesEveryKindOfPluginTheInputsAndHostTimesRenderGives) {
   EXPECT_NE(mixer.err.find("needs 2 inputs"), std::string::npos) << mixer.err;
 }
 
+TEST(QorfxLive, RunsAPluginWithTheSdksStringAnswers) {
+  // Its text parameter's display answer is the failure sentinel, read by the panel every frame.
+  const QorfxResult r = RunQorfx({"live", "--plugin", QORFX_TEST_PANEL_PATH, "--size", "32x18", "--quit-after", "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("qorfx live: 1 frame of 32x18\n"), std::string::npos) << r.out;
+}
+
+// The frame count of the summary ("qorfx live: 12 frames of ..."), or -1.
+long long FramesShown(const std::string& out) {
+  long long frames = -1;
+  const size_t at = out.find("qorfx live: ", out.find('\n'));
+  if (at != std::string::npos) std::sscanf(out.c_str() + at, "qorfx live: %lld frame", &frames);
+  return frames;
+}
+
+TEST(QorfxLive, TheWindowsKeysWorkAtAnyFrameRate) {
+  // Driven through the window's key queue by timed events (seconds from the first frame).
+  struct Case {
+    const char* what;
+    const char* fps;
+    long long frames;  // --quit-after
+    const char* keys;
+    bool quitsEarly;
+    const char* says;      // in the summary
+    const char* recorded;  // the caption the plugin was sent
+  };
+  const Case cases[] = {
+      {"five taps half a second apart at 3 fps", "3", 12, "0.2:T,0.7:T,1.2:T,1.7:T,2.2:T", false, "120 bpm", ""},
+      {"five taps a second apart at 3 fps", "3", 18, "0.2:T,1.2:T,2.2:T,3.2:T,4.2:T", false, "60 bpm", ""},
+      {"Esc with the drop-down open closes it and does not count towards quitting", "10", 30,
+       "0.5:click=Shape,1:Esc,1.5:Esc", false, "30 frames", ""},
+      {"Esc closes the drop-down, so two more quit", "10", 60, "0.5:click=Shape,1:Esc,2.2:Esc,2.5:Esc", true, "", ""},
+      {"Esc closes the colour picker, so two more quit", "10", 60, "0.5:click=Glow,1:Esc,2.2:Esc,2.5:Esc", true, "",
+       ""},
+      {"two Esc within a second quit", "10", 100, "0.5:Esc,0.8:Esc", true, "", ""},
+      {"a field takes text and Return that fall between two frames, then lets the window's keys go", "2", 40,
+       "0.6:click=Caption,1.2:type=xyz,1.2:Return,2.5:Esc,2.7:Esc", true, "", "caption helloxyz\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = FreshFolder("live_keys_" + std::to_string(n++)) + "/record.txt";
+    QorfxRun live;
+    live.args = {"live", "--plugin",     QORFX_TEST_PANEL_PATH,    "--size", "32x18", "--fps",
+                 c.fps,  "--quit-after", std::to_string(c.frames), "--keys", c.keys};
+    live.environment = {{"QORFX_TEST_RECORD", record}};
+    const QorfxResult r = RunQorfx(live);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const long long shown = FramesShown(r.out);
+    if (c.quitsEarly)
+      EXPECT_LT(shown, c.frames) << r.out;
+    else
+      EXPECT_EQ(shown, c.frames) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(fs::exists(record) ? Text(record) : std::string(), c.recorded);
+  }
+}
+
 TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
   const std::string folder = FreshFolder("live_record");
   const QorfxResult r = RunQorfx({"live", "--size", "64x36", "--quit-after", "7", "--record", folder + "/take.mp4",

@@ -67,6 +67,58 @@ TEST(PanelModel, ControlsFollowThePluginsListAndGroups) {
   EXPECT_EQ(model.FirstEvent(), 4);
 }
 
+TEST(PanelModel, ColourRunsMakeOnePickerEach) {
+  struct Case {
+    const char* what;
+    std::vector<ParameterInfo> panel;
+    std::vector<std::string> labels;
+    ControlKind first;
+    std::vector<size_t> parts;  // of the first control
+  };
+  const Case cases[] = {
+      {"hue, saturation, brightness and alpha",
+       {Param(0, "Glow Hue", FF_TYPE_HUE, ""), Param(1, "Glow Saturation", FF_TYPE_SATURATION, ""),
+        Param(2, "Glow Brightness", FF_TYPE_BRIGHTNESS, ""), Param(3, "Glow Alpha", FF_TYPE_ALPHA, ""),
+        Param(4, "Size", FF_TYPE_STANDARD, "")},
+       {"Glow", "Size"},
+       ControlKind::kHsbColour,
+       {0, 1, 2, 3}},
+      {"hue, saturation and brightness shown through the hue alone",
+       {Param(0, "Sky H", FF_TYPE_HUE, ""), Param(1, "Sky S", FF_TYPE_SATURATION, "", false),
+        Param(2, "Sky B", FF_TYPE_BRIGHTNESS, "", false)},
+       {"Sky"},
+       ControlKind::kHsbColour,
+       {0, 1, 2}},
+      {"red, green, blue and alpha",
+       {Param(0, "Tint Red", FF_TYPE_RED, ""), Param(1, "Tint Green", FF_TYPE_GREEN, ""),
+        Param(2, "Tint Blue", FF_TYPE_BLUE, ""), Param(3, "Tint Alpha", FF_TYPE_ALPHA, "")},
+       {"Tint"},
+       ControlKind::kColour,
+       {0, 1, 2, 3}},
+      {"a hue and a saturation without a brightness",
+       {Param(0, "Hue", FF_TYPE_HUE, ""), Param(1, "Saturation", FF_TYPE_SATURATION, ""),
+        Param(2, "Amount", FF_TYPE_STANDARD, "")},
+       {"Hue", "Saturation", "Amount"},
+       ControlKind::kSlider,
+       {0}},
+      {"a hidden hue hides its picker",
+       {Param(0, "Glow Hue", FF_TYPE_HUE, "", false), Param(1, "Glow Saturation", FF_TYPE_SATURATION, ""),
+        Param(2, "Glow Brightness", FF_TYPE_BRIGHTNESS, "")},
+       {"Glow Saturation", "Glow Brightness"},
+       ControlKind::kSlider,
+       {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::PanelModel model;
+    model.Build(c.panel);
+    ASSERT_EQ(model.Groups().size(), 1u);
+    EXPECT_EQ(Labels(model.Groups()[0]), c.labels);
+    EXPECT_EQ(model.Groups()[0].controls[0].kind, c.first);
+    EXPECT_EQ(model.Groups()[0].controls[0].parameters, c.parts);
+  }
+}
+
 class PanelOnProbe : public testing::Test {
  protected:
   void SetUp() override {
@@ -137,9 +189,7 @@ TEST_F(PanelOnProbe, AValueChangedInThePanelReachesThePlugin) {
 
   model_.SetText(probe::kText, "world");
   ApplyAndRun();
-  const char* text = session_.Host().GetText(session_.Instance(), probe::kText);
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "world");
+  EXPECT_EQ(session_.Host().GetText(session_.Instance(), probe::kText), "world");
 }
 
 TEST_F(PanelOnProbe, AnEventFiresForOneFrame) {
