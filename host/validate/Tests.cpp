@@ -1,0 +1,63 @@
+#include "validate/Tests.h"
+
+namespace validate {
+
+const std::vector<TestEntry>& Tests() {
+  static const std::vector<TestEntry> tests = {
+      {"load.exports", 1, "the library loads with every symbol resolved and exports plugMain", CheckExports, true},
+      {"load.info", 1, "plugin information: API 2.x, a known type, a printable four-character ID, a name", CheckInfo,
+       true},
+      {"load.initialise", 1, "FF_INITIALISE_V2 succeeds, and again after FF_DEINITIALISE", CheckInitialise, true},
+      {"load.removed-codes", 2, "codes removed in 2.0 and unknown codes answer FF_FAIL", CheckRemovedCodes, false},
+      {"load.capabilities", 2, "input counts agree with the type: min <= max, a source takes none", CheckCapabilities,
+       false},
+      {"load.timing", 3, "loading, initialising and the first queries are quick (warning)", CheckTiming, true},
+      {"params.names", 2, "every parameter has a name and a known type; names are unique", CheckParameterNames, false},
+      {"params.bad-index", 2, "queries of parameters N, N+1 and 0xFFFFFFFF answer FF_FAIL or NULL", CheckBadIndices,
+       false},
+      {"params.ranges", 3, "ranges finite with min < max, defaults inside them, option entries named and distinct",
+       CheckRangesAndDefaults, false},
+      {"params.round-trip", 4, "set then get returns the value at min, max, middle and random values", CheckRoundTrips,
+       false},
+      {"params.text", 4, "text and file parameters take empty, long and non-ASCII strings", CheckTextValues, false},
+      {"params.display", 4, "display strings are terminated, bounded and each instance's own", CheckDisplayStrings,
+       false},
+      {"params.buffer", 4, "buffer parameters take every element, refuse one past the end", CheckBufferParameters,
+       false},
+      {"params.string-buffers", 3, "group and display-name strings stay within maxToWrite", CheckStringBuffers, false},
+      {"params.events", 4, "parameter events: count, consume, valid numbers and flags, then empty",
+       CheckParameterEvents, false},
+      {"params.thumbnail", 3, "no thumbnail, or a sane size with exactly width x height x 4 bytes written",
+       CheckThumbnail, false},
+      {"life.rounds", 3, "instantiate, frames, deinstantiate in rounds, then deinitialise and initialise again",
+       CheckRounds, false},
+      {"life.instances", 6, "instances interleaved at different sizes; one's parameters leave another's picture",
+       CheckInstances, false},
+      {"life.time", 4, "frames before any FF_SET_TIME, at time 0, huge and going backwards", CheckTime, false},
+      {"life.host-calls", 4, "beat info, host info and sample rate are taken without harm", CheckHostCalls, false},
+      {"life.resize", 4, "FF_RESIZE between frames, to larger, smaller and odd sizes", CheckResize, false},
+      {"life.inputs", 4, "too few inputs and a 0 texture name are refused or drawn, never a crash", CheckInputs, false},
+      {"life.null-structs", 2, "a NULL struct or instance on every call that takes one answers FF_FAIL",
+       CheckNullStructs, false},
+      {"gl.state", 5, "every call leaves the GL state the host set: FFGL defaults and the host's own", CheckGlState,
+       false},
+      {"gl.errors", 5, "no call leaves a GL error pending", CheckGlErrors, false},
+      {"gl.objects", 8, "deinstantiate releases the GL objects frames made; steady frames make none", CheckGlObjects,
+       false},
+      {"gl.memory", 8, "process memory does not grow frame after frame", CheckMemory, false},
+      {"picture.sizes", 5, "frames from 16x16 to 1920x1080, odd sizes included", CheckSizes, false},
+      {"picture.large", 9, "a frame at 4096x2160", CheckLargeSize, false},
+      {"picture.padded", 6, "inputs in textures larger than their picture (Width < HardwareWidth)", CheckPaddedInputs,
+       false},
+      {"picture.input-size", 6, "inputs of another size than the viewport", CheckOtherInputSize, false},
+      {"picture.finite", 5, "a float target receives no NaN or infinity", CheckFiniteOutput, false},
+      {"picture.draws", 5, "the output is drawn, not left untouched (warning)", CheckDraws, false},
+      {"picture.deterministic", 10, "two fresh instances fed the same frames draw the same pixels (warning)",
+       CheckDeterminism, false},
+      {"robust.random", 10, "a seeded random sequence of parameters, time, resizes and frames", CheckRandomSequence,
+       false},
+  };
+  return tests;
+}
+
+}  // namespace validate
