@@ -84,9 +84,9 @@ void CheckTime(Check& c) {
   const struct {
     double ms;
     const char* what;
-  } times[] = {{0.0, "at time 0"},         {0.0, "at time 0 again"},   {40.0, "at 40 ms"},
-               {1e12, "at 10^12 ms"},      {1e12 + 40, "just after"},  {1e15, "at 10^15 ms"},
-               {20.0, "after going back"}, {10.0, "going back again"}, {60.0, "going on"}};
+  } times[] = {{0.0, "at time 0"},         {0.0, "at time 0 again"},        {40.0, "at 40 ms"},
+               {1e12, "at 10^12 ms"},      {1e12 + 40, "at 10^12 ms + 40"}, {1e15, "at 10^15 ms"},
+               {20.0, "after going back"}, {10.0, "going back again"},      {60.0, "going on"}};
   for (const auto& t : times) {
     c.Step(std::string("FF_SET_TIME ") + t.what);
     if (!c.plugin.SetTime(instance, t.ms) && timed) c.Fail(std::string("FF_SET_TIME ") + t.what + " failed");
