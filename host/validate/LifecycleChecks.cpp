@@ -65,6 +65,8 @@ void CheckInstances(Check& c) {
   if (!runB(false, alone) || !runB(false, again) || !runB(true, beside)) return;
   const PictureDifference repeat = Compare(alone, again);
   const PictureDifference crossed = Compare(alone, beside);
+  // A plugin whose frames vary by themselves (a wall clock, noise) cannot be judged: running
+  // beside another instance changes its timing too.
   if (repeat.Differs())
     return c.Warn("the plugin does not draw the same frames the same way (" + repeat.Describe() +
                   "), so cross-talk between instances cannot be judged");

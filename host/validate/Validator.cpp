@@ -211,7 +211,8 @@ int Validate(const Options& options, Report& report, std::string& error, void (*
     outcome.name = entry.name;
     outcome.level = entry.level;
     outcome.description = entry.description;
-    if (entry.level > options.strictness) {
+    // A test named by --only runs whatever its level.
+    if (entry.level > options.strictness && options.only.empty()) {
       outcome.status = Status::kSkipped;
       outcome.details.push_back("runs at strictness " + std::to_string(entry.level) + " and above");
     } else {

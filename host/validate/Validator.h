@@ -16,7 +16,8 @@ struct Options {
   std::string pluginPath;
   int strictness = 5;
   uint32_t seed = 1;
-  std::vector<std::string> only;  // test names or group prefixes ("gl"); empty: all
+  // Test names or groups ("gl"); empty: all up to the strictness. Named ones run at any level.
+  std::vector<std::string> only;
   std::vector<std::string> skip;
   bool inProcess = false;
   double timeoutSeconds = 120.0;
