@@ -60,18 +60,18 @@ bool Check::MakeInputs(uint32_t count, uint32_t width, uint32_t height, uint32_t
   return true;
 }
 
-void Check::After(const char* what, const host::GlState& before) {
+void Check::After(const std::string& what, const host::GlState& before) {
   if (watchState) {
     const std::vector<std::string> changes = host::GlStateChanges(before, host::CaptureGlState());
     if (!changes.empty()) {
-      std::string text = std::string(what) + " changed the GL state:";
+      std::string text = what + " changed the GL state:";
       for (const std::string& c : changes) text += "\n  " + c;
       Fail(text);
     }
   }
   const std::vector<std::string> errors = host::TakeGlErrors();
   if (watchErrors && !errors.empty()) {
-    std::string text = std::string(what) + " left GL error";
+    std::string text = what + " left GL error";
     for (const std::string& e : errors) text += " " + e;
     Fail(text);
   }
@@ -84,24 +84,32 @@ FFInstanceID Check::Instantiate(const Target& target) {
   return instance;
 }
 
+FFInstanceID Check::Open(const Target*& target, uint32_t width, uint32_t height, host::PixelFormat format) {
+  target = MakeTarget(width, height, format);
+  if (target == nullptr || !MakeInputs(UsualInputs(), width, height)) return nullptr;
+  return Instantiate(*target);
+}
+
 bool Check::Deinstantiate(FFInstanceID instance, const Target& target) {
   const bool ok = Call("FF_DEINSTANTIATE_GL", target, [&] { return plugin.Deinstantiate(instance); });
   if (!ok) Fail("FF_DEINSTANTIATE_GL failed");
   return ok;
 }
 
-FFResult Check::Frame(FFInstanceID instance, const Target& target, double timeMs) {
+FFResult Check::Frame(FFInstanceID instance, const Target& target, double timeMs, const std::string& what) {
   if (timeMs >= 0.0) plugin.SetTime(instance, timeMs);
   const uint32_t count = std::min<uint32_t>(UsualInputs(), static_cast<uint32_t>(inputs_.size()));
   const FFGLTextureStruct* records[16] = {};
   for (uint32_t i = 0; i < count && i < 16; ++i) records[i] = &inputs_[i].record;
-  return Call("FF_PROCESS_OPENGL", target,
-              [&] { return plugin.Process(instance, records, count, target.framebuffer.framebuffer); });
+  const std::string call = "FF_PROCESS_OPENGL" + (what.empty() ? "" : " " + what) + " at " +
+                           Size(target.viewport.width, target.viewport.height);
+  return Call(call, target, [&] { return plugin.Process(instance, records, count, target.framebuffer.framebuffer); });
 }
 
 bool Check::FrameOk(FFInstanceID instance, const Target& target, const std::string& what, double timeMs) {
-  if (Frame(instance, target, timeMs) == FF_SUCCESS) return true;
-  Fail("FF_PROCESS_OPENGL failed " + what + " at " + Size(target.viewport.width, target.viewport.height));
+  if (Frame(instance, target, timeMs, what) == FF_SUCCESS) return true;
+  Fail("FF_PROCESS_OPENGL failed" + (what.empty() ? "" : " " + what) + " at " +
+       Size(target.viewport.width, target.viewport.height));
   return false;
 }
 

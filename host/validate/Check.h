@@ -74,7 +74,7 @@ class Check {
   // The plugin call `what` made as a host makes it: the default state and `target` set first,
   // and checked after when watched. Returns the call's answer.
   template <typename F>
-  auto Call(const char* what, const Target& target, F&& call) -> decltype(call()) {
+  auto Call(const std::string& what, const Target& target, F&& call) -> decltype(call()) {
     host::SetDefaultGlState(target.framebuffer.framebuffer, target.viewport);
     host::TakeGlErrors();  // the host's own are not the plugin's
     const host::GlState before = watchState ? host::CaptureGlState() : host::GlState();
@@ -84,10 +84,13 @@ class Check {
   }
 
   FFInstanceID Instantiate(const Target& target);  // fails the check on null
+  // A target, inputs of its size and an instance on it; null when any of them fails.
+  FFInstanceID Open(const Target*& target, uint32_t width, uint32_t height,
+                    host::PixelFormat format = host::PixelFormat::Rgba8);
   bool Deinstantiate(FFInstanceID instance, const Target& target);
   // One frame on the inputs made last (as many as the plugin usually takes); the time is sent
-  // first when `timeMs` is not negative.
-  FFResult Frame(FFInstanceID instance, const Target& target, double timeMs = -1.0);
+  // first when `timeMs` is not negative. `what` says which frame in messages.
+  FFResult Frame(FFInstanceID instance, const Target& target, double timeMs = -1.0, const std::string& what = "");
   // A frame that must succeed; fails the check naming `what` otherwise.
   bool FrameOk(FFInstanceID instance, const Target& target, const std::string& what, double timeMs = -1.0);
 
@@ -96,7 +99,7 @@ class Check {
   static std::string Size(uint32_t width, uint32_t height);
 
  private:
-  void After(const char* what, const host::GlState& before);
+  void After(const std::string& what, const host::GlState& before);
 
   Sink& sink_;
   int failures_ = 0;

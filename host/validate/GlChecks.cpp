@@ -119,9 +119,8 @@ void CheckGlObjects(Check& c) {
 
 void CheckMemory(Check& c) {
   if (ResidentBytes() == 0) return c.Skip("this system does not tell a process's memory");
-  const Target* target = c.MakeTarget(96, 54);
-  if (target == nullptr || !c.MakeInputs(c.UsualInputs(), 96, 54)) return;
-  const FFInstanceID instance = c.Instantiate(*target);
+  const Target* target = nullptr;
+  const FFInstanceID instance = c.Open(target, 96, 54);
   if (instance == nullptr) return;
   double time = 0.0;
   auto run = [&](int frames) {

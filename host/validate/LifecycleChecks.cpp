@@ -74,9 +74,8 @@ void CheckInstances(Check& c) {
 }
 
 void CheckTime(Check& c) {
-  const Target* target = c.MakeTarget(48, 32, host::PixelFormat::Rgba16F);
-  if (target == nullptr || !c.MakeInputs(c.UsualInputs(), 48, 32)) return;
-  const FFInstanceID instance = c.Instantiate(*target);
+  const Target* target = nullptr;
+  const FFInstanceID instance = c.Open(target, 48, 32, host::PixelFormat::Rgba16F);
   if (instance == nullptr) return;
   const bool timed = c.plugin.Capability(FF_CAP_SET_TIME) == FF_TRUE;
   for (int frame = 0; frame < 2; ++frame) {
@@ -99,9 +98,8 @@ void CheckTime(Check& c) {
 }
 
 void CheckHostCalls(Check& c) {
-  const Target* target = c.MakeTarget(48, 32);
-  if (target == nullptr || !c.MakeInputs(c.UsualInputs(), 48, 32)) return;
-  const FFInstanceID instance = c.Instantiate(*target);
+  const Target* target = nullptr;
+  const FFInstanceID instance = c.Open(target, 48, 32);
   if (instance == nullptr) return;
   auto answered = [&](const char* what, FFMixed answer) {
     if (answer.UIntValue != FF_SUCCESS && answer.UIntValue != FF_FAIL)

@@ -33,11 +33,7 @@ struct Guarded {
   }
 };
 
-FFInstanceID SmallInstance(Check& c, const Target*& target) {
-  target = c.MakeTarget(64, 36);
-  if (target == nullptr) return nullptr;
-  return c.Instantiate(*target);
-}
+FFInstanceID SmallInstance(Check& c, const Target*& target) { return c.Open(target, 64, 36); }
 
 std::vector<float> TrialValues(const host::ParameterInfo& p, std::mt19937& random) {
   if (p.type == FF_TYPE_OPTION) {
@@ -199,7 +195,7 @@ void CheckRangesAndDefaults(Check& c) {
 void CheckRoundTrips(Check& c) {
   const Target* target = nullptr;
   const FFInstanceID instance = SmallInstance(c, target);
-  if (instance == nullptr || !c.MakeInputs(c.UsualInputs(), 64, 36)) return;
+  if (instance == nullptr) return;
   std::mt19937 random(c.seed);
   for (const host::ParameterInfo& p : c.parameters) {
     if (!IsFloatType(p.type)) continue;
@@ -240,7 +236,6 @@ void CheckTextValues(Check& c) {
   const Target* target = nullptr;
   const FFInstanceID instance = SmallInstance(c, target);
   if (instance == nullptr) return;
-  c.MakeInputs(c.UsualInputs(), 64, 36);
   const std::string values[] = {"", std::string(10000, 'x'),
                                 "Gr\xC3\xBC\xC3\x9F"
                                 "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8C\x8A",
@@ -309,7 +304,6 @@ void CheckBufferParameters(Check& c) {
   const Target* target = nullptr;
   const FFInstanceID instance = SmallInstance(c, target);
   if (instance == nullptr) return;
-  c.MakeInputs(c.UsualInputs(), 64, 36);
   for (const host::ParameterInfo* p : buffers) {
     const std::string who = c.ParameterName(p->index);
     const uint32_t count = c.plugin.Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(p->index), instance).UIntValue;
@@ -372,7 +366,6 @@ void CheckParameterEvents(Check& c) {
   const FFInstanceID instance = SmallInstance(c, target);
   if (instance == nullptr) return;
   const uint32_t n = static_cast<uint32_t>(c.parameters.size());
-  c.MakeInputs(c.UsualInputs(), 64, 36);
   // Reads every pending event the way hosts do: the count, then that many.
   auto drain = [&](const std::string& when) {
     GetParamEventsStruct query{0, nullptr};

@@ -52,9 +52,8 @@ void CheckOtherInputSize(Check& c) {
 }
 
 void CheckFiniteOutput(Check& c) {
-  const Target* target = c.MakeTarget(48, 32, host::PixelFormat::Rgba16F);
-  if (target == nullptr || !c.MakeInputs(c.UsualInputs(), 48, 32)) return;
-  const FFInstanceID instance = c.Instantiate(*target);
+  const Target* target = nullptr;
+  const FFInstanceID instance = c.Open(target, 48, 32, host::PixelFormat::Rgba16F);
   if (instance == nullptr) return;
   double time = 0.0;
   for (bool atMaximum : {false, true, false}) {
@@ -71,9 +70,8 @@ void CheckFiniteOutput(Check& c) {
 }
 
 void CheckDraws(Check& c) {
-  const Target* target = c.MakeTarget(48, 32);
-  if (target == nullptr || !c.MakeInputs(c.UsualInputs(), 48, 32)) return;
-  const FFInstanceID instance = c.Instantiate(*target);
+  const Target* target = nullptr;
+  const FFInstanceID instance = c.Open(target, 48, 32);
   if (instance == nullptr) return;
   const float marker[4] = {0.25f, 0.5f, 0.75f, 1.0f};
   host::ClearFramebuffer(target->framebuffer, marker);

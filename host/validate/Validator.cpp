@@ -24,11 +24,11 @@ class Collector : public Sink {
     switch (kind) {
       case 'F':
         failed = true;
-        outcome_.details.push_back(text);
+        Detail(text);
         break;
       case 'W':
         warned = true;
-        outcome_.details.push_back("warning: " + text);
+        Detail("warning: " + text);
         break;
       case 'S':
         skipped = true;
@@ -54,6 +54,32 @@ class Collector : public Sink {
   std::string step;
 
  private:
+  // A finding made again (the same fault on every frame) is one line with its count.
+  void Detail(const std::string& text) {
+    for (size_t i = 0; i < texts_.size(); ++i)
+      if (texts_[i].first == text) {
+        outcome_.details[texts_[i].second] = text + " (" + std::to_string(++repeats_[i]) + " times)";
+        return;
+      }
+    // Past a screenful, the count of further findings says enough.
+    constexpr size_t kMostDetails = 12;
+    if (texts_.size() >= kMostDetails) {
+      const std::string more = "... and " + std::to_string(++more_) + " more findings";
+      if (more_ == 1) {
+        outcome_.details.push_back(more);
+      } else {
+        outcome_.details.back() = more;
+      }
+      return;
+    }
+    texts_.emplace_back(text, outcome_.details.size());
+    repeats_.push_back(1);
+    outcome_.details.push_back(text);
+  }
+  int more_ = 0;
+  std::vector<std::pair<std::string, size_t>> texts_;
+  std::vector<int> repeats_;
+
   Outcome& outcome_;
   Report& report_;
 };

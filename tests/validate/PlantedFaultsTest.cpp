@@ -24,7 +24,8 @@ validate::Report Validate(const std::string& plugin, int& code, const std::vecto
   options.seed = 7;
   options.only = only;
   if (only.empty()) options.skip = {"picture.large"};
-  options.timeoutSeconds = 10.0;
+  // Long enough for any test of these small plugins on a busy machine; the hang needs a limit.
+  options.timeoutSeconds = only.empty() ? 120.0 : 10.0;
   validate::Report report;
   std::string error;
   code = validate::Validate(options, report, error, nullptr, nullptr);
@@ -53,7 +54,7 @@ struct PlantedFault {
 
 const PlantedFault kFaults[] = {
     {"state", "gl.state", Status::kFailed, "blend: disabled -> enabled"},
-    {"error", "gl.errors", Status::kFailed, "FF_PROCESS_OPENGL left GL error GL_INVALID_ENUM"},
+    {"error", "gl.errors", Status::kFailed, "FF_PROCESS_OPENGL at defaults at 61x37 left GL error GL_INVALID_ENUM"},
     {"bad-index", "params.bad-index", Status::kCrashed, "signal"},
     {"null-struct", "life.null-structs", Status::kCrashed, "FF_SET_BEATINFO with a NULL struct"},
     {"overrun", "params.string-buffers", Status::kFailed, "FF_GET_PARAM_GROUP of parameter 0 \"Amount\" wrote past"},
