@@ -1,5 +1,6 @@
 // Parameters: the panel a host builds from the plugin's answers, and every way it reads and
 // writes values, strings and events.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -423,6 +424,62 @@ void CheckParameterEvents(Check& c) {
   }
   c.Frame(instance, *target, 0.0);
   drain("after a frame");
+  c.Deinstantiate(instance, *target);
+}
+
+void CheckVisibility(Check& c) {
+  const Target* target = nullptr;
+  const FFInstanceID instance = SmallInstance(c, target);
+  if (instance == nullptr) return;
+  const auto n = static_cast<uint32_t>(c.parameters.size());
+  auto visibility = [&](FFInstanceID id) {
+    std::vector<uint32_t> shown(n);
+    for (uint32_t i = 0; i < n; ++i)
+      shown[i] = c.plugin.Call(FF_GET_PARAMETER_VISIBILITY, MixedFromUInt(i), id).UIntValue;
+    return shown;
+  };
+  // The flags of every pending event, by parameter.
+  auto events = [&]() {
+    std::vector<uint64_t> flags(n, 0);
+    GetParamEventsStruct count{0, nullptr};
+    if (c.plugin.Call(FF_GET_PARAMETER_EVENTS, MixedFromPointer(&count), instance).UIntValue != FF_SUCCESS ||
+        count.numEvents == 0 || count.numEvents > n)
+      return flags;
+    std::vector<ParamEventStruct> records(count.numEvents);
+    GetParamEventsStruct read{count.numEvents, records.data()};
+    c.plugin.Call(FF_GET_PARAMETER_EVENTS, MixedFromPointer(&read), instance);
+    for (uint32_t e = 0; e < std::min(read.numEvents, count.numEvents); ++e)
+      if (records[e].ParameterNumber < n) flags[records[e].ParameterNumber] |= records[e].eventFlags;
+    return flags;
+  };
+  const std::vector<uint32_t> global = visibility(nullptr);
+  if (std::all_of(global.begin(), global.end(), [](uint32_t v) { return v == FF_FAIL; })) {
+    c.Deinstantiate(instance, *target);
+    return c.Skip("the plugin answers no parameter visibility");
+  }
+  for (uint32_t i = 0; i < n; ++i)
+    if (global[i] != FF_TRUE && global[i] != FF_FALSE)
+      c.Fail(c.ParameterName(i) + "'s visibility is " + std::to_string(global[i]) + ", not 0 or 1");
+  events();
+  std::vector<uint32_t> before = visibility(instance);
+  std::mt19937 random(c.seed);
+  // Stateful hosts show or hide a parameter only when its visibility event says so.
+  for (const host::ParameterInfo& p : c.parameters) {
+    if (!IsFloatType(p.type) || p.type == FF_TYPE_EVENT) continue;
+    for (float v : TrialValues(p, random)) {
+      c.plugin.SetFloat(instance, p.index, v);
+      const std::vector<uint64_t> flags = events();
+      const std::vector<uint32_t> now = visibility(instance);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (now[i] != FF_TRUE && now[i] != FF_FALSE)
+          c.Fail(c.ParameterName(i) + "'s visibility in an instance is " + std::to_string(now[i]) + ", not 0 or 1");
+        else if (now[i] != before[i] && (flags[i] & FF_EVENT_FLAG_VISIBILITY) == 0)
+          c.Fail(c.ParameterName(i) + (now[i] == FF_TRUE ? " appeared" : " disappeared") + " after setting " +
+                 c.ParameterName(p.index) + ", with no visibility event");
+      }
+      before = now;
+    }
+  }
   c.Deinstantiate(instance, *target);
 }
 

@@ -27,6 +27,8 @@ const std::vector<TestEntry>& Tests() {
       {"params.string-buffers", 3, "group and display-name strings stay within maxToWrite", CheckStringBuffers, false},
       {"params.events", 4, "parameter events: count, consume, valid numbers and flags, then empty",
        CheckParameterEvents, false},
+      {"params.visibility", 4, "visibility answers 0 or 1; a change comes with its visibility event", CheckVisibility,
+       false},
       {"params.thumbnail", 3, "no thumbnail, or a sane size with exactly width x height x 4 bytes written",
        CheckThumbnail, false},
       {"life.rounds", 3, "instantiate, frames, deinstantiate in rounds, then deinitialise and initialise again",

@@ -39,6 +39,7 @@ void CheckDisplayStrings(Check& c);
 void CheckBufferParameters(Check& c);
 void CheckStringBuffers(Check& c);
 void CheckParameterEvents(Check& c);
+void CheckVisibility(Check& c);
 void CheckThumbnail(Check& c);
 // LifecycleChecks.cpp
 void CheckRounds(Check& c);

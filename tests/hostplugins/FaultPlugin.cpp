@@ -11,18 +11,19 @@
 #include "ffgl/PlugMain.h"
 
 #define FAULT_NONE 0
-#define FAULT_STATE 1       // leaves blending on
-#define FAULT_ERROR 2       // leaves a GL error pending
-#define FAULT_BAD_INDEX 3   // looks names up without checking the index
-#define FAULT_NULL 4        // reads beat info through a NULL pointer
-#define FAULT_OVERRUN 5     // copies a group name past maxToWrite
-#define FAULT_LEAK 6        // makes a texture every frame and keeps it
-#define FAULT_HANG 7        // walks time down a second at a time
-#define FAULT_CROSSTALK 8   // keeps "Amount" for all instances at once
-#define FAULT_DEFAULT 9     // a default outside its range
-#define FAULT_DISPLAY 10    // one display buffer for all instances
-#define FAULT_THUMBNAIL 11  // writes a pixel past the thumbnail
-#define FAULT_NAN 12        // draws NaN at full "Amount"
+#define FAULT_STATE 1        // leaves blending on
+#define FAULT_ERROR 2        // leaves a GL error pending
+#define FAULT_BAD_INDEX 3    // looks names up without checking the index
+#define FAULT_NULL 4         // reads beat info through a NULL pointer
+#define FAULT_OVERRUN 5      // copies a group name past maxToWrite
+#define FAULT_LEAK 6         // makes a texture every frame and keeps it
+#define FAULT_HANG 7         // walks time down a second at a time
+#define FAULT_CROSSTALK 8    // keeps "Amount" for all instances at once
+#define FAULT_DEFAULT 9      // a default outside its range
+#define FAULT_DISPLAY 10     // one display buffer for all instances
+#define FAULT_THUMBNAIL 11   // writes a pixel past the thumbnail
+#define FAULT_NAN 12         // draws NaN at full "Amount"
+#define FAULT_VISIBILITY 13  // hides "Amount" in "Tint" mode without saying so
 
 #ifndef QORFX_FAULT
 #error "QORFX_FAULT names the fault to plant (0: none)"
@@ -44,7 +45,17 @@ struct Instance {
   double timeMs = 0.0;
   GLuint readFramebuffer = 0;
   char display[16] = {};
+  uint64_t pendingEvents[kCount] = {};
 };
+
+// "Amount" means nothing in "Tint" mode, so it is hidden there.
+bool AmountVisible(const Instance& in) { return in.mode < 0.5f; }
+
+FFLogFunc gLog = nullptr;
+
+void Log(const char* message) {
+  if (gLog != nullptr) gLog(const_cast<char*>(message));
+}
 
 float gSharedAmount = kAmountDefault;
 char gSharedDisplay[16];
@@ -124,6 +135,8 @@ bool Known(uint32_t index) { return QORFX_FAULT == FAULT_BAD_INDEX || index < kC
 
 }  // namespace
 
+extern "C" FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc log) { gLog = log; }
+
 extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, FFInstanceID instanceId) {
   auto* in = static_cast<Instance*>(instanceId);
   const uint32_t index = input.UIntValue;
@@ -173,9 +186,13 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
       }
       return Uint(FF_SUCCESS);
     }
+    case FF_GET_PARAMETER_VISIBILITY:
+      if (index >= kCount) return Fail();
+      return Uint(index == 0 && in != nullptr && !AmountVisible(*in) ? FF_FALSE : FF_TRUE);
     case FF_INSTANTIATE_GL: {
       const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
       if (viewport == nullptr) return Fail();
+      Log("[Fault Effect] instance made");
       auto* created = new Instance;
       created->width = viewport->width;
       created->height = viewport->height;
@@ -194,7 +211,12 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
       if (set == nullptr || set->ParameterNumber >= kCount) return Fail();
       const float value = FloatFromMixed(set->NewParameterValue);
       if (set->ParameterNumber == 0) Amount(*in) = value;
-      if (set->ParameterNumber == 1) in->mode = value;
+      if (set->ParameterNumber == 1) {
+        const bool wasVisible = AmountVisible(*in);
+        in->mode = value;
+        if (AmountVisible(*in) != wasVisible && QORFX_FAULT != FAULT_VISIBILITY)
+          in->pendingEvents[0] |= FF_EVENT_FLAG_VISIBILITY;
+      }
       return Uint(FF_SUCCESS);
     }
     case FF_GET_PARAMETER:
@@ -231,7 +253,17 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
     case FF_GET_PARAMETER_EVENTS: {
       auto* events = static_cast<GetParamEventsStruct*>(input.PointerValue);
       if (events == nullptr) return Fail();
-      events->numEvents = 0;
+      uint32_t written = 0;
+      for (uint32_t i = 0; i < kCount; ++i) {
+        if (in->pendingEvents[i] == 0) continue;
+        if (events->events != nullptr) {
+          if (written == events->numEvents) break;
+          events->events[written] = ParamEventStruct{i, in->pendingEvents[i]};
+          in->pendingEvents[i] = 0;
+        }
+        ++written;
+      }
+      events->numEvents = written;
       return Uint(FF_SUCCESS);
     }
     case FF_PROCESS_OPENGL:

@@ -52,6 +52,9 @@ struct PlantedFault {
   const char* mentions;  // what its report must name
 };
 
+// A crash's report carries the plugin's log up to it.
+constexpr const char* kLastLog = "last log lines:\n  [Fault Effect] instance made";
+
 const PlantedFault kFaults[] = {
     {"state", "gl.state", Status::kFailed, "blend: disabled -> enabled"},
     {"error", "gl.errors", Status::kFailed, "FF_PROCESS_OPENGL at defaults at 61x37 left GL error GL_INVALID_ENUM"},
@@ -65,6 +68,8 @@ const PlantedFault kFaults[] = {
     {"display", "params.display", Status::kFailed, "shared between instances"},
     {"thumbnail", "params.thumbnail", Status::kFailed, "wrote past its 32 bytes"},
     {"nan", "picture.finite", Status::kFailed, "NaN or infinite with every parameter at its maximum"},
+    {"visibility", "params.visibility", Status::kFailed,
+     "parameter 0 \"Amount\" disappeared after setting parameter 1 \"Mode\", with no visibility event"},
 };
 
 class PlantedFaults : public ::testing::TestWithParam<PlantedFault> {};
@@ -80,6 +85,9 @@ TEST_P(PlantedFaults, AreReportedByTheirTest) {
   std::string details;
   for (const std::string& d : outcome->details) details += d + "\n";
   EXPECT_NE(details.find(fault.mentions), std::string::npos) << Describe(*outcome);
+  if (fault.status == Status::kCrashed && std::string(fault.test) == "life.null-structs") {
+    EXPECT_NE(details.find(kLastLog), std::string::npos) << Describe(*outcome);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Validate, PlantedFaults, ::testing::ValuesIn(kFaults),
