@@ -2,6 +2,7 @@
 // passes everything. The faults live in hostplugins/FaultPlugin.cpp, one library each.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ const PlantedFault kFaults[] = {
     {"visibility", "params.visibility", Status::kFailed,
      "parameter 0 \"Amount\" disappeared after setting parameter 1 \"Mode\", with no visibility event"},
 };
+
+// Test names and messages show the fault, not the record's bytes.
+void PrintTo(const PlantedFault& fault, std::ostream* out) { *out << fault.plugin; }
 
 class PlantedFaults : public ::testing::TestWithParam<PlantedFault> {};
 
