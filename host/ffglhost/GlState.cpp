@@ -11,8 +11,8 @@ namespace {
 
 const char* EnumName(GLint value) {
   switch (value) {
-    case GL_ZERO: return "GL_ZERO/GL_FALSE";
-    case GL_ONE: return "GL_ONE/GL_TRUE";
+    case GL_ZERO: return "GL_ZERO";
+    case GL_ONE: return "GL_ONE";
     case GL_SRC_COLOR: return "GL_SRC_COLOR";
     case GL_ONE_MINUS_SRC_COLOR: return "GL_ONE_MINUS_SRC_COLOR";
     case GL_SRC_ALPHA: return "GL_SRC_ALPHA";
@@ -60,6 +60,11 @@ struct Capture {
     glGetIntegerv(query, &v);
     const char* text = EnumName(v);
     out.emplace_back(name, text != nullptr ? text : std::to_string(v));
+  }
+  void Boolean(const char* name, GLenum query) {
+    GLboolean v = GL_FALSE;
+    glGetBooleanv(query, &v);
+    out.emplace_back(name, v ? "true" : "false");
   }
   void Enabled(const char* name, GLenum capability) {
     out.emplace_back(name, glIsEnabled(capability) == GL_TRUE ? "enabled" : "disabled");
@@ -132,7 +137,7 @@ GlState CaptureGlState() {
   c.Enum("blend dst rgb", GL_BLEND_DST_RGB);
   c.Enum("blend dst alpha", GL_BLEND_DST_ALPHA);
   c.Enabled("depth test", GL_DEPTH_TEST);
-  c.Enum("depth mask", GL_DEPTH_WRITEMASK);
+  c.Boolean("depth mask", GL_DEPTH_WRITEMASK);
   c.Enum("depth func", GL_DEPTH_FUNC);
   GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
   glGetBooleanv(GL_COLOR_WRITEMASK, mask);
@@ -205,7 +210,7 @@ GlState DefaultGlState(uint32_t hostFramebuffer, const FFGLViewportStruct& viewp
           {"blend dst rgb", EnumName(GL_ZERO)},
           {"blend dst alpha", EnumName(GL_ZERO)},
           {"depth test", "disabled"},
-          {"depth mask", EnumName(GL_TRUE)},
+          {"depth mask", "true"},
           {"depth func", "GL_LESS"},
           {"colour mask", "RGBA"},
           {"stencil test", "disabled"},

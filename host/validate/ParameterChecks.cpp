@@ -80,17 +80,15 @@ void CheckBadIndices(Check& c) {
   const FFInstanceID instance = SmallInstance(c, target);
   for (uint32_t index : {n, n + 1, 0xFFFFFFFFu}) {
     const std::string which = "index " + std::to_string(index);
-    auto expectFail = [&](uint32_t code, const char* name, FFMixed answer, bool pointer) {
+    auto expectFail = [&](const char* name, FFMixed answer, bool pointer) {
       const bool failed = pointer ? FailedPointer(answer) : answer.UIntValue == FF_FAIL;
       if (!failed) c.Fail(std::string(name) + " for " + which + " answers as if the parameter existed");
-      (void)code;
     };
     const FFMixed in = MixedFromUInt(index);
     c.Step(std::string("parameter queries for ") + which);
-    expectFail(FF_GET_PARAMETER_NAME, "FF_GET_PARAMETER_NAME", c.plugin.Call(FF_GET_PARAMETER_NAME, in), true);
-    expectFail(FF_GET_PARAMETER_TYPE, "FF_GET_PARAMETER_TYPE", c.plugin.Call(FF_GET_PARAMETER_TYPE, in), false);
-    expectFail(FF_GET_PARAMETER_DEFAULT, "FF_GET_PARAMETER_DEFAULT", c.plugin.Call(FF_GET_PARAMETER_DEFAULT, in),
-               false);
+    expectFail("FF_GET_PARAMETER_NAME", c.plugin.Call(FF_GET_PARAMETER_NAME, in), true);
+    expectFail("FF_GET_PARAMETER_TYPE", c.plugin.Call(FF_GET_PARAMETER_TYPE, in), false);
+    expectFail("FF_GET_PARAMETER_DEFAULT", c.plugin.Call(FF_GET_PARAMETER_DEFAULT, in), false);
     // These may answer 0 (nothing) as well as FF_FAIL; they must not crash.
     c.plugin.Call(FF_GET_NUM_PARAMETER_ELEMENTS, in);
     c.plugin.Call(FF_GET_PARAMETER_USAGE, in);
@@ -100,7 +98,7 @@ void CheckBadIndices(Check& c) {
     GetRangeStruct range{index, {0.0f, 1.0f}};
     c.plugin.Call(FF_GET_RANGE, MixedFromPointer(&range));
     GetParameterElementStruct element{index, 0};
-    expectFail(FF_GET_PARAMETER_ELEMENT_NAME, "FF_GET_PARAMETER_ELEMENT_NAME",
+    expectFail("FF_GET_PARAMETER_ELEMENT_NAME",
                c.plugin.Call(FF_GET_PARAMETER_ELEMENT_NAME, MixedFromPointer(&element)), true);
     c.plugin.Call(FF_GET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&element));
     c.plugin.Call(FF_GET_FILE_PARAMETER_EXTENSION, MixedFromPointer(&element));
@@ -111,14 +109,12 @@ void CheckBadIndices(Check& c) {
     if (group.Overrun() != 0) c.Fail("FF_GET_PARAM_GROUP for " + which + " wrote past maxToWrite");
     if (instance == nullptr) continue;
     c.Step(std::string("instance parameter calls for ") + which);
-    expectFail(FF_GET_PARAMETER_DISPLAY, "FF_GET_PARAMETER_DISPLAY",
-               c.plugin.Call(FF_GET_PARAMETER_DISPLAY, in, instance), true);
+    expectFail("FF_GET_PARAMETER_DISPLAY", c.plugin.Call(FF_GET_PARAMETER_DISPLAY, in, instance), true);
     SetParameterStruct set{index, MixedFromFloat(0.5f)};
-    expectFail(FF_SET_PARAMETER, "FF_SET_PARAMETER", c.plugin.Call(FF_SET_PARAMETER, MixedFromPointer(&set), instance),
-               false);
+    expectFail("FF_SET_PARAMETER", c.plugin.Call(FF_SET_PARAMETER, MixedFromPointer(&set), instance), false);
     c.plugin.Call(FF_GET_PARAMETER, in, instance);
     SetParameterElementValueStruct setElement{index, 0, MixedFromFloat(0.5f)};
-    expectFail(FF_SET_PARAMETER_ELEMENT_VALUE, "FF_SET_PARAMETER_ELEMENT_VALUE",
+    expectFail("FF_SET_PARAMETER_ELEMENT_VALUE",
                c.plugin.Call(FF_SET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&setElement), instance), false);
     Guarded display(64);
     GetStringStruct displayQuery{index, {reinterpret_cast<char*>(display.data()), 64}};

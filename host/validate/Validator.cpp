@@ -221,8 +221,12 @@ int Validate(const Options& options, Report& report, std::string& error, void (*
   Outcome preflight;
   Collector collectedPreflight(preflight, report);
   void* preflightContext = const_cast<Options*>(&options);
-  const ChildEnd preflightEnd = report.isolated ? RunInChild(Preflight, preflightContext, collectedPreflight, 60.0)
-                                                : (Preflight(preflightContext, collectedPreflight), ChildEnd());
+  ChildEnd preflightEnd;
+  if (report.isolated) {
+    preflightEnd = RunInChild(Preflight, preflightContext, collectedPreflight, 60.0);
+  } else {
+    Preflight(preflightContext, collectedPreflight);
+  }
   if (preflightEnd.kind != ChildEnd::kExited || collectedPreflight.failed) {
     error = preflightEnd.kind != ChildEnd::kExited ? options.pluginPath + " crashed while loading: " + preflightEnd.how
             : preflight.details.empty()            ? options.pluginPath + " is not an FFGL plugin"
