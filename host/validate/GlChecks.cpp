@@ -124,8 +124,11 @@ void CheckMemory(Check& c) {
   if (instance == nullptr) return;
   double time = 0.0;
   auto run = [&](int frames) {
-    for (int frame = 0; frame < frames; ++frame, time += 40.0)
+    for (int frame = 0; frame < frames; ++frame, time += 40.0) {
       if (!c.FrameOk(instance, *target, "while measuring memory", time)) return false;
+      // A host shows every frame; unfinished work queued in the driver is not the plugin's.
+      glFinish();
+    }
     return true;
   };
   constexpr int kFrames = 150;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ffgl/FfglAbi.h"
 #include "ffgl/PlugMain.h"
@@ -24,6 +25,7 @@
 #define FAULT_THUMBNAIL 11   // writes a pixel past the thumbnail
 #define FAULT_NAN 12         // draws NaN at full "Amount"
 #define FAULT_VISIBILITY 13  // hides "Amount" in "Tint" mode without saying so
+#define FAULT_GROW 14        // keeps a block of memory from every frame
 
 #ifndef QORFX_FAULT
 #error "QORFX_FAULT names the fault to plant (0: none)"
@@ -109,6 +111,10 @@ FFResult Process(Instance& in, const ProcessOpenGLStruct& frame) {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   if (QORFX_FAULT == FAULT_STATE) glEnable(GL_BLEND);
   if (QORFX_FAULT == FAULT_ERROR) glEnable(0x1234);
+  if (QORFX_FAULT == FAULT_GROW) {
+    static std::vector<std::vector<char>> kept;
+    kept.emplace_back(64 * 1024, static_cast<char>(kept.size()));
+  }
   if (QORFX_FAULT == FAULT_LEAK) {
     GLuint texture = 0;
     glGenTextures(1, &texture);

@@ -69,6 +69,7 @@ const PlantedFault kFaults[] = {
     {"display", "params.display", Status::kFailed, "shared between instances"},
     {"thumbnail", "params.thumbnail", Status::kFailed, "wrote past its 32 bytes"},
     {"nan", "picture.finite", Status::kFailed, "NaN or infinite with every parameter at its maximum"},
+    {"grow", "gl.memory", Status::kFailed, "memory grows frame after frame"},
     {"visibility", "params.visibility", Status::kFailed,
      "parameter 0 \"Amount\" disappeared after setting parameter 1 \"Mode\", with no visibility event"},
 };
