@@ -12,6 +12,7 @@
 #include "commands/LiveCommand.h"
 #endif
 #include "commands/ThumbnailCommand.h"
+#include "commands/ValidateCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"qorfx: a command-line FFGL 2.x host"};
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   host::SheetCommand sheet;
   host::ThumbnailCommand thumbnail;
   host::ListCommand list;
+  host::ValidateCommand validate;
   info.Register(app);
   render.Register(app);
   sheet.Register(app);
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
 #endif
   thumbnail.Register(app);
   list.Register(app);
+  validate.Register(app);
 
   try {
     app.parse(argc, argv);
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
 #endif
     if (thumbnail.Parsed()) return thumbnail.Run();
     if (list.Parsed()) return list.Run();
+    if (validate.Parsed()) return validate.Run();
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qorfx: out of memory\n");
     return 1;

@@ -18,7 +18,19 @@ namespace host {
   X(glBindFramebuffer)           \
   X(glFramebufferTexture2D)      \
   X(glCheckFramebufferStatus)    \
-  X(glClearBufferfv)
+  X(glClearBufferfv)             \
+  X(glUseProgram)                \
+  X(glBindVertexArray)           \
+  X(glBindSampler)               \
+  X(glBlendEquationSeparate)     \
+  X(glBlendFuncSeparate)         \
+  X(glIsBuffer)                  \
+  X(glIsFramebuffer)             \
+  X(glIsRenderbuffer)            \
+  X(glIsProgram)                 \
+  X(glIsShader)                  \
+  X(glIsVertexArray)             \
+  X(glIsSampler)
 
 struct HostGlFunctions {
 #define HOST_GL_DECLARE_SLOT(name) decltype(&::name) name = nullptr;
