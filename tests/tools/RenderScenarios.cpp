@@ -1,5 +1,6 @@
 // Renders a few fixed scenarios through the host and writes what the host read back: every
-// frame's floats as they came out of the framebuffer (`NAME.f32`) and the last frame as a PNG.
+// frame's floats as they came out of the framebuffer (`NAME.f32`), the last frame as a PNG, and
+// every parameter's display text after it (`NAME.txt`, one a line).
 // Built for each platform, so two builds' outputs can be compared byte for byte. The time step
 // must be fixed in the environment (FXQOR_FIXED_DT) before the program starts: the plugin reads
 // it once, and on Windows its C runtime takes its copy of the environment at start.
@@ -50,6 +51,13 @@ bool WriteFloats(const std::string& path, const std::vector<std::vector<float>>&
   return std::fclose(file) == 0 && ok;
 }
 
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && ok;
+}
+
 bool Render(const Scenario& scenario, const std::string& plugin, const std::string& folder) {
   host::EffectSession session;
   host::SessionOptions options;
@@ -78,9 +86,15 @@ bool Render(const Scenario& scenario, const std::string& plugin, const std::stri
       return false;
     }
   }
+  std::string displays;
+  for (uint32_t i = 0, count = session.Host().NumParameters(); i < count; ++i) {
+    const char* text = session.Host().GetDisplay(session.Instance(), i);
+    displays += std::to_string(i) + " " + (text ? text : "(none)") + "\n";
+  }
   const std::string base = folder + "/" + scenario.name;
   if (!WriteFloats(base + ".f32", frames) ||
-      !host::WritePng(base + ".png", host::ImageView(frames.back(), kWidth, kHeight))) {
+      !host::WritePng(base + ".png", host::ImageView(frames.back(), kWidth, kHeight)) ||
+      !WriteText(base + ".txt", displays)) {
     std::fprintf(stderr, "%s: cannot write %s.*\n", scenario.name, base.c_str());
     return false;
   }
