@@ -193,8 +193,8 @@ bool ArmInstructions(const Entry& e, std::vector<uint8_t>& cfi, std::string& err
 }  // namespace
 
 bool CompactUnwindToFdes(const uint8_t* base, uint32_t cputype, const uint8_t* info, uint64_t infoSize,
-                         const uint8_t* ehFrame, uint64_t ehFrameSize, std::vector<uint8_t>& frames,
-                         std::vector<size_t>& fdeOffsets, std::vector<const void*>& dwarfFdes, std::string& error) {
+                         uint64_t ehFrameSize, std::vector<uint8_t>& frames, bool& usesEhFrame, std::string& error) {
+  usesEhFrame = false;
   if (cputype != kCpuX86_64 && cputype != kCpuArm64) {
     error = "compact unwind for an unknown CPU";
     return false;
@@ -317,12 +317,11 @@ bool CompactUnwindToFdes(const uint8_t* base, uint32_t cputype, const uint8_t* i
     if (e.encoding == 0 || next <= e.function) continue;  // no unwind information
     if (mode == (x86 ? kX86Dwarf : kArmDwarf)) {
       // The linker kept DWARF for this one: its FDE in __eh_frame is used where it lies.
-      const uint32_t offset = e.encoding & 0x00FFFFFF;
-      if (ehFrame == nullptr || offset + 8 > ehFrameSize) {
+      if ((e.encoding & 0x00FFFFFF) + uint64_t(8) > ehFrameSize) {
         error = "a DWARF unwind entry points outside __eh_frame";
         return false;
       }
-      dwarfFdes.push_back(ehFrame + offset);
+      usesEhFrame = true;
       continue;
     }
     const uint32_t personality = (e.encoding & kPersonalityMask) >> 28;
@@ -356,8 +355,8 @@ bool CompactUnwindToFdes(const uint8_t* base, uint32_t cputype, const uint8_t* i
     }
     frames.insert(frames.end(), cfi.begin(), cfi.end());
     Close(frames, start);
-    fdeOffsets.push_back(start);
   }
+  Put32(frames, 0);  // the end of the sequence
   return true;
 }
 

@@ -602,13 +602,20 @@ bool Image::RegisterUnwind(std::string& error) {
   const uint8_t* unwind = Section("__TEXT", "__unwind_info", unwindSize);
   const uint8_t* eh = Section("__TEXT", "__eh_frame", ehSize);
   if (unwind == nullptr) return true;  // nothing to unwind through
-  std::vector<size_t> offsets;
-  std::vector<const void*> dwarf;
-  if (!CompactUnwindToFdes(base_, cputype_, unwind, unwindSize, eh, ehSize, frames_, offsets, dwarf, error))
-    return false;
-  for (size_t offset : offsets) fdeTable_.push_back(frames_.data() + offset);
-  fdeTable_.insert(fdeTable_.end(), dwarf.begin(), dwarf.end());
-  if (fdeTable_.empty()) return true;
+  bool usesEhFrame = false;
+  if (!CompactUnwindToFdes(base_, cputype_, unwind, unwindSize, ehSize, frames_, usesEhFrame, error)) return false;
+  // The unwinder reads each registered sequence up to a zero length: __eh_frame is taken where
+  // it lies, so the padding after it must supply one.
+  fdeTable_.push_back(frames_.data());
+  if (usesEhFrame) {
+    uint32_t after = 1;
+    if (eh + ehSize + 4 <= base_ + size_) std::memcpy(&after, eh + ehSize, 4);
+    if (after != 0) {
+      error = "__eh_frame is not followed by a zero terminator";
+      return false;
+    }
+    fdeTable_.push_back(eh);
+  }
   fdeTable_.push_back(nullptr);
   __register_frame_table(fdeTable_.data());
   return true;

@@ -68,16 +68,16 @@ class Image {
   };
   std::vector<SectionRecord> sections_;
   std::vector<uint8_t> exportTrie_;
-  std::vector<uint8_t> frames_;        // the FDEs made from the compact unwind information
-  std::vector<const void*> fdeTable_;  // what the unwinder was given: every FDE, null-terminated
+  std::vector<uint8_t> frames_;        // the CIEs and FDEs made from the compact unwind information
+  std::vector<const void*> fdeTable_;  // what the unwinder was given: FDE sequences, null-terminated
   bool initialised_ = false;
 };
 
-// The compact unwind information of an image, turned into CIEs and FDEs (pointers absolute) in
-// `frames`, with a pointer to each FDE, the image's own DWARF FDEs (in its __eh_frame) included,
-// appended to `table`. False with `error` when an encoding cannot be converted.
+// The compact unwind information of an image, turned into CIEs and FDEs with absolute pointers,
+// a zero-terminated sequence in `frames`. `usesEhFrame` is set when some entries point to the
+// image's own DWARF FDEs in its __eh_frame (`ehFrameSize` bytes) instead. False with `error` when
+// an encoding cannot be converted.
 bool CompactUnwindToFdes(const uint8_t* base, uint32_t cputype, const uint8_t* unwindInfo, uint64_t unwindSize,
-                         const uint8_t* ehFrame, uint64_t ehFrameSize, std::vector<uint8_t>& frames,
-                         std::vector<size_t>& fdeOffsets, std::vector<const void*>& dwarfFdes, std::string& error);
+                         uint64_t ehFrameSize, std::vector<uint8_t>& frames, bool& usesEhFrame, std::string& error);
 
 }  // namespace macho
