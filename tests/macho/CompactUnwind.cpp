@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "macho/Bytes.h"
 #include "macho/MachOImage.h"
 
 namespace macho {
@@ -26,17 +27,6 @@ constexpr uint32_t kArmFrame = 0x04000000;
 constexpr uint8_t kCfaDefCfa = 0x0C;
 constexpr uint8_t kCfaOffset = 0x80;  // register in the low 6 bits, then a factored offset
 constexpr uint8_t kCfaOffsetExtended = 0x05;
-
-uint32_t Read32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint16_t Read16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
 
 void Uleb(std::vector<uint8_t>& out, uint64_t v) {
   do {

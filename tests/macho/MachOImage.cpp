@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "macho/Bytes.h"
 // The system unwinder's registration of FDEs outside any ELF object (libgcc's), and the C
 // runtime's end of an object's atexit destructors.
 extern "C" {
@@ -39,16 +40,6 @@ constexpr uint32_t kInitFuncOffsets = 0x16;
 constexpr uint32_t kThreadLocalVariables = 0x13;
 constexpr uint32_t kSegmentReadOnlyAfterFixups = 0x10;  // SG_READ_ONLY
 
-uint32_t Read32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint64_t Read64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 uint32_t ReadBig32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
@@ -96,6 +87,16 @@ struct Reader {
     } while (b & 0x80);
     if (shift < 64 && (b & 0x40)) v |= -(int64_t(1) << shift);
     return v;
+  }
+  // The "times, skipping" opcodes: `count` fixups, `skip` bytes apart beyond a pointer.
+  template <typename Fixup>
+  bool Repeat(uint64_t& offset, Fixup fixup) {
+    const uint64_t count = Uleb(), skip = Uleb();
+    for (uint64_t i = 0; i < count && ok; ++i) {
+      if (!fixup()) return false;
+      offset += skip;
+    }
+    return true;
   }
   std::string String() {
     const uint8_t* start = p;
@@ -428,14 +429,9 @@ bool Image::Rebase(const Parts& parts, std::string& error) {
         if (!rebase()) return false;
         offset += r.Uleb();
         break;
-      case 0x80: {
-        const uint64_t count = r.Uleb(), skip = r.Uleb();
-        for (uint64_t i = 0; i < count && r.ok; ++i) {
-          if (!rebase()) return false;
-          offset += skip;
-        }
+      case 0x80:
+        if (!r.Repeat(offset, rebase)) return false;
         break;
-      }
       default: error = "unknown rebase opcode " + Hex(byte); return false;
     }
     if (!r.ok) {
@@ -526,14 +522,9 @@ bool Image::Bind(const Parts& parts, const ImportResolver& resolve, std::string&
           if (!bind()) return false;
           offset += imm * kPointer;
           break;
-        case 0xC0: {
-          const uint64_t count = r.Uleb(), skip = r.Uleb();
-          for (uint64_t i = 0; i < count && r.ok; ++i) {
-            if (!bind()) return false;
-            offset += skip;
-          }
+        case 0xC0:
+          if (!r.Repeat(offset, bind)) return false;
           break;
-        }
         default:
           error = "unsupported bind opcode " + Hex(byte) + (byte >> 4 == 0xD ? " (threaded binds)" : "");
           return false;
