@@ -335,6 +335,13 @@ bool Image::Map(const Parts& parts, std::string& error) {
     low = std::min(low, seg.vmaddr);
     high = std::max(high, seg.vmaddr + seg.vmsize);
   }
+  // Exports and the unwind information count from the Mach-O header, which must start the image.
+  for (const Parts::Segment& seg : parts.segments) {
+    if (seg.fileoff == 0 && seg.filesize > 0 && seg.vmaddr != low) {
+      error = "the segment holding the header (" + seg.name + ") is not the lowest";
+      return false;
+    }
+  }
   size_ = (high - low + page - 1) / page * page;
   void* region = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (region == MAP_FAILED) {
