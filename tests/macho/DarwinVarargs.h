@@ -4,6 +4,7 @@
 // be bound directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,5 +12,9 @@
 namespace macho {
 
 std::vector<std::pair<std::string, void*>> VariadicFunctions();
+
+// printf's `format` with its arguments taken from Darwin's arm64 argument slots, one 8-byte slot
+// each (an int in the low half, a double's bits whole); Darwin's long double is a double there.
+std::string FormatDarwinSlots(const char* format, const uint64_t* slots);
 
 }  // namespace macho

@@ -1,11 +1,10 @@
 // arm64: Darwin passes every variadic argument on the stack, each in an 8-byte slot (doubles too),
 // and its va_list is a plain pointer to those slots; Linux's AAPCS64 passes them in registers
 // first and its va_list is a structure. The shims take the slots where Darwin leaves them and
-// format one conversion at a time with glibc.
+// format them (DarwinFormat.cpp).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,115 +12,6 @@
 
 namespace macho {
 namespace {
-
-// Formats `format` with arguments from Darwin's argument slots.
-std::string Format(const char* format, const uint64_t* slots) {
-  std::string out;
-  const char* p = format;
-  auto next = [&slots]() { return *slots++; };
-  while (*p != '\0') {
-    if (*p != '%') {
-      out += *p++;
-      continue;
-    }
-    if (p[1] == '%') {
-      out += '%';
-      p += 2;
-      continue;
-    }
-    // %[flags][width][.precision][length]conversion, with * taken from the slots.
-    std::string spec = "%";
-    ++p;
-    while (*p != '\0' && std::strchr("-+ #0'", *p)) spec += *p++;
-    int stars[2];
-    int starCount = 0;
-    auto number = [&]() {
-      if (*p == '*') {
-        stars[starCount++] = static_cast<int>(next());
-        spec += '*';
-        ++p;
-      } else {
-        while (*p >= '0' && *p <= '9') spec += *p++;
-      }
-    };
-    number();
-    if (*p == '.') {
-      spec += *p++;
-      number();
-    }
-    std::string length;
-    while (*p != '\0' && std::strchr("hljztLq", *p)) length += *p++;
-    const char conversion = *p;
-    if (conversion == '\0') break;
-    ++p;
-    bool failed = false;
-    auto emit = [&](auto value, const char* modifier) {
-      const std::string full = spec + modifier + conversion;
-      auto print = [&](char* to, size_t n) {
-        if (starCount == 2) return std::snprintf(to, n, full.c_str(), stars[0], stars[1], value);
-        if (starCount == 1) return std::snprintf(to, n, full.c_str(), stars[0], value);
-        return std::snprintf(to, n, full.c_str(), value);
-      };
-      const int n = print(nullptr, 0);
-      if (n < 0) {
-        failed = true;
-        return;
-      }
-      const size_t at = out.size();
-      out.resize(at + static_cast<size_t>(n) + 1);
-      print(&out[at], static_cast<size_t>(n) + 1);
-      out.resize(at + static_cast<size_t>(n));
-    };
-    switch (conversion) {
-      case 'd':
-      case 'i': {
-        const uint64_t raw = next();
-        long long v = length == "hh"   ? static_cast<signed char>(raw)
-                      : length == "h"  ? static_cast<short>(raw)
-                      : length.empty() ? static_cast<int>(raw)
-                                       : static_cast<long long>(raw);
-        emit(v, "ll");
-        break;
-      }
-      case 'o':
-      case 'u':
-      case 'x':
-      case 'X': {
-        const uint64_t raw = next();
-        unsigned long long v = length == "hh"   ? static_cast<unsigned char>(raw)
-                               : length == "h"  ? static_cast<unsigned short>(raw)
-                               : length.empty() ? static_cast<unsigned>(raw)
-                                                : raw;
-        emit(v, "ll");
-        break;
-      }
-      case 'c': emit(static_cast<int>(next()), ""); break;
-      case 's': emit(reinterpret_cast<const char*>(next()), ""); break;
-      case 'p': emit(reinterpret_cast<void*>(next()), ""); break;
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A': {
-        // Darwin's arm64 long double is a double.
-        const uint64_t raw = next();
-        double v;
-        std::memcpy(&v, &raw, sizeof v);
-        emit(v, "");
-        break;
-      }
-      default:
-        // %n and the wide forms: the bundle uses none; a new one must be added here first.
-        std::fprintf(stderr, "macho: printf conversion %%%s%c is not shimmed for arm64\n", length.c_str(), conversion);
-        std::abort();
-    }
-    if (failed) break;
-  }
-  return out;
-}
 
 int CopyOut(char* buffer, size_t size, const std::string& text) {
   if (size > 0) {
@@ -143,22 +33,22 @@ int CopyOut(char* buffer, size_t size, const std::string& text) {
 int Snprintf(char* buffer, size_t size, const char* format, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
              SLOT_PARAMETERS) {
   const uint64_t slots[] = SLOTS;
-  return CopyOut(buffer, size, Format(format, slots));
+  return CopyOut(buffer, size, FormatDarwinSlots(format, slots));
 }
 
 int Fprintf(FILE* file, const char* format, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
             SLOT_PARAMETERS) {
   const uint64_t slots[] = SLOTS;
-  const std::string text = Format(format, slots);
+  const std::string text = FormatDarwinSlots(format, slots);
   return std::fwrite(text.data(), 1, text.size(), file) == text.size() ? static_cast<int>(text.size()) : -1;
 }
 
 int Vsnprintf(char* buffer, size_t size, const char* format, const uint64_t* slots) {
-  return CopyOut(buffer, size, Format(format, slots));
+  return CopyOut(buffer, size, FormatDarwinSlots(format, slots));
 }
 
 int Vfprintf(FILE* file, const char* format, const uint64_t* slots) {
-  const std::string text = Format(format, slots);
+  const std::string text = FormatDarwinSlots(format, slots);
   return std::fwrite(text.data(), 1, text.size(), file) == text.size() ? static_cast<int>(text.size()) : -1;
 }
 
