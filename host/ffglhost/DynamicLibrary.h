@@ -20,4 +20,22 @@ void* LibrarySymbol(void* library, const char* name);
 
 void CloseLibrary(void* library);
 
+// A library format the system's loader does not read (the tests' Mach-O loader runs macOS
+// bundles on Linux with it), recognised by the file's first four bytes and tried before the
+// system's loader, so a session drives such a library exactly as a native one.
+struct LibraryFormat {
+  bool (*recognises)(const unsigned char (&magic)[4]);
+  void* (*open)(const std::string& path, std::string& error);
+  void* (*symbol)(void* library, const char* name);
+  void (*close)(void* library);
+};
+// `format` is kept by address: it must outlive every library opened through it.
+void RegisterLibraryFormat(const LibraryFormat& format);
+
+// For the platform files: true when a registered format owns the file or the handle, with its
+// answer in the out parameters.
+bool OpenRegisteredFormat(const std::string& path, void*& library, std::string& error);
+bool RegisteredFormatSymbol(void* library, const char* name, void*& symbol);
+bool CloseRegisteredFormat(void* library);
+
 }  // namespace host

@@ -29,6 +29,7 @@ void* OpenLibrary(const std::string& path, std::string& error) {
   // A name without a folder is a file here, as for any command-line tool; dlopen would look for
   // it on the library path instead.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  if (void* library = nullptr; OpenRegisteredFormat(file, library, error)) return library;
   // RTLD_LOCAL: plugins must not see each other's (or the host's) symbols.
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | ownSymbolsFirst);
   if (library == nullptr) {
@@ -40,9 +41,13 @@ void* OpenLibrary(const std::string& path, std::string& error) {
 
 void LetProgramSymbolsComeFirst() { ownSymbolsFirst = 0; }
 
-void* LibrarySymbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+void* LibrarySymbol(void* library, const char* name) {
+  if (void* symbol = nullptr; RegisteredFormatSymbol(library, name, symbol)) return symbol;
+  return library ? dlsym(library, name) : nullptr;
+}
 
 void CloseLibrary(void* library) {
+  if (CloseRegisteredFormat(library)) return;
   if (library != nullptr) dlclose(library);
 }
 

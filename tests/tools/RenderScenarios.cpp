@@ -1,10 +1,12 @@
 // Renders a few fixed scenarios through the host and writes what the host read back: every
-// frame's floats as they came out of the framebuffer (`NAME.f32`) and the last frame as a PNG.
+// frame's floats as they came out of the framebuffer (`NAME.f32`), the last frame as a PNG, and
+// every parameter's display text after it (`NAME.txt`, one a line).
 // Built for each platform, so two builds' outputs can be compared byte for byte. The time step
 // must be fixed in the environment (FXQOR_FIXED_DT) before the program starts: the plugin reads
 // it once, and on Windows its C runtime takes its copy of the environment at start.
 //
-// usage: qorfx_render_scenarios PLUGIN OUTDIR
+// usage: qorfx_render_scenarios PLUGIN OUTDIR [FRAMES [WIDTHxHEIGHT]]
+// (fewer frames and a smaller picture for emulated runs; 12 frames at 160x90 by default)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,9 +18,11 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 90;
-constexpr int kFrames = 12;
+struct Size {
+  int frames = 12;
+  int width = 160;
+  int height = 90;
+};
 constexpr double kFps = 30.0;
 
 struct Scenario {
@@ -50,12 +54,19 @@ bool WriteFloats(const std::string& path, const std::vector<std::vector<float>>&
   return std::fclose(file) == 0 && ok;
 }
 
-bool Render(const Scenario& scenario, const std::string& plugin, const std::string& folder) {
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+bool Render(const Scenario& scenario, const Size& size, const std::string& plugin, const std::string& folder) {
   host::EffectSession session;
   host::SessionOptions options;
   options.pluginPath = plugin;
-  options.width = kWidth;
-  options.height = kHeight;
+  options.width = size.width;
+  options.height = size.height;
   options.background = scenario.input;
   if (!session.Open(options)) {
     std::fprintf(stderr, "%s: %s\n", scenario.name, session.Error().c_str());
@@ -67,8 +78,8 @@ bool Render(const Scenario& scenario, const std::string& plugin, const std::stri
       return false;
     }
   }
-  std::vector<std::vector<float>> frames(kFrames);
-  for (int i = 0; i < kFrames; ++i) {
+  std::vector<std::vector<float>> frames(size.frames);
+  for (int i = 0; i < size.frames; ++i) {
     if (i == scenario.splashFrame) {
       session.Set("Splash", 1.0f);
       session.Set("Splash", 0.0f);
@@ -78,9 +89,15 @@ bool Render(const Scenario& scenario, const std::string& plugin, const std::stri
       return false;
     }
   }
+  std::string displays;
+  for (uint32_t i = 0, count = session.Host().NumParameters(); i < count; ++i) {
+    const char* text = session.Host().GetDisplay(session.Instance(), i);
+    displays += std::to_string(i) + " " + (text ? text : "(none)") + "\n";
+  }
   const std::string base = folder + "/" + scenario.name;
   if (!WriteFloats(base + ".f32", frames) ||
-      !host::WritePng(base + ".png", host::ImageView(frames.back(), kWidth, kHeight))) {
+      !host::WritePng(base + ".png", host::ImageView(frames.back(), size.width, size.height)) ||
+      !WriteText(base + ".txt", displays)) {
     std::fprintf(stderr, "%s: cannot write %s.*\n", scenario.name, base.c_str());
     return false;
   }
@@ -90,8 +107,11 @@ bool Render(const Scenario& scenario, const std::string& plugin, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PLUGIN OUTDIR\n", argv[0]);
+  Size size;
+  if (argc < 3 || argc > 5 || (argc > 3 && (size.frames = std::atoi(argv[3])) <= 0) ||
+      (argc > 4 &&
+       (std::sscanf(argv[4], "%dx%d", &size.width, &size.height) != 2 || size.width <= 0 || size.height <= 0))) {
+    std::fprintf(stderr, "usage: %s PLUGIN OUTDIR [FRAMES [WIDTHxHEIGHT]]\n", argv[0]);
     return 2;
   }
   const char* step = std::getenv("FXQOR_FIXED_DT");
@@ -101,8 +121,8 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   for (const Scenario& scenario : kScenarios) {
-    if (Render(scenario, argv[1], argv[2]))
-      std::printf("%s: %d frames\n", scenario.name, kFrames);
+    if (Render(scenario, size, argv[1], argv[2]))
+      std::printf("%s: %d frames\n", scenario.name, size.frames);
     else
       ++failures;
   }
