@@ -34,6 +34,8 @@ constexpr uint32_t kSplash = 16;
 constexpr uint32_t kBackground = 18;
 constexpr uint32_t kQuality = 21;
 constexpr uint32_t kSubjectKey = 22;
+constexpr uint32_t kKeyThreshold = 23;
+constexpr uint32_t kKeySoftness = 24;
 
 class FramePipelineTest : public testsupport::GlTest {
  protected:
@@ -102,6 +104,23 @@ class FramePipelineTest : public testsupport::GlTest {
     for (const auto& use : recorder_.Record().uses)
       if (use.second == framebuffer) return use.first;
     return 0;
+  }
+  // The texels of the wake this frame drew.
+  std::vector<float> WakeTexels() const {
+    const GLuint framebuffer = DrawnInto(wake_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    GLint texture = 0;
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<float> texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    glReadPixels(0, 0, w, h, GL_RED, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return texels;
   }
   float Wake(const char* name) const { return recorder_.Record().Uniform(wake_, name)[0]; }
   int TargetsMade() const { return static_cast<int>(recorder_.Record().framebuffersGenerated.size()); }
@@ -424,6 +443,83 @@ TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexC
   EXPECT_EQ(Wake("uReset"), 1.0f);
   Frame();
   EXPECT_EQ(Wake("uReset"), 0.0f);
+}
+
+// A still subject: changing how it is keyed changes the matte everywhere at once, which is no
+// motion. The wake restarts and grows back to what the new key makes of a still subject, instead
+// of taking the difference for a splash; a drag of the same controls keeps the wake's history.
+TEST_F(FramePipelineTest, AKeyChangedWithoutMotionRestartsTheWakeWithoutASplash) {
+  using Settings = std::vector<std::pair<uint32_t, float>>;
+  const struct {
+    const char* what;
+    Settings before;
+    Settings after;
+  } cases[] = {
+      {"key", {{kSubjectKey, 0.0f}}, {{kSubjectKey, 1.0f}}},
+      {"threshold", {{kSubjectKey, 1.0f}, {kKeyThreshold, 0.8f}}, {{kKeyThreshold, 0.1f}}},
+      {"softness", {{kSubjectKey, 2.0f}, {kKeySoftness, 0.0f}}, {{kKeySoftness, 0.5f}}},
+  };
+  constexpr int kSettle = 12;
+  // Between the two still states the water at a texel may pass the larger of them a little as
+  // the turbulence moves it; the difference read as motion adds up to 1.65 (2.2 x "Water
+  // Amount") where the mattes differ.
+  constexpr float kDrift = 0.1f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto set = [&](const Settings& settings) {
+      for (const auto& s : settings) ASSERT_EQ(effect_->SetFloatParameter(s.first, s.second), FF_SUCCESS);
+    };
+    const auto settled = [&] {
+      std::vector<float> top;
+      for (int i = 0; i < kSettle; ++i) {
+        Frame();
+        const std::vector<float> wake = WakeTexels();
+        if (i < 2) continue;  // the two frames of the wake's start
+        top.resize(wake.size(), 0.0f);
+        for (std::size_t t = 0; t < wake.size(); ++t) top[t] = std::max(top[t], wake[t]);
+      }
+      return top;
+    };
+    // What a still subject makes under the new settings, from the start, and under the old ones.
+    effect_ = std::make_unique<tide::Tidewrap>();
+    Init(64, 36);
+    set(c.before);
+    set(c.after);
+    const std::vector<float> still = settled();
+    effect_->DeInitGL();
+    effect_ = std::make_unique<tide::Tidewrap>();
+    Init(64, 36);
+    set(c.before);
+    const std::vector<float> before = settled();
+    ASSERT_EQ(before.size(), still.size());
+    ASSERT_NE(before, still) << "the change moves the matte";
+
+    set(c.after);
+    for (int i = 0; i < kSettle; ++i) {
+      SCOPED_TRACE(i);
+      Frame();
+      EXPECT_EQ(Wake("uReset"), i < 2 ? 1.0f : 0.0f);
+      const std::vector<float> wake = WakeTexels();
+      float excess = 0.0f;
+      for (std::size_t t = 0; t < wake.size(); ++t) excess = std::max(excess, wake[t] - std::max(before[t], still[t]));
+      EXPECT_LE(excess, kDrift);
+    }
+    effect_->DeInitGL();
+  }
+  effect_.reset();
+}
+
+TEST_F(FramePipelineTest, KeyControlsDraggedKeepTheWakesHistory) {
+  Init(64, 36);
+  ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, 1.0f), FF_SUCCESS);
+  for (int i = 0; i < 3; ++i) Frame();
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(effect_->SetFloatParameter(kKeyThreshold, 0.35f + 0.05f * static_cast<float>(i)), FF_SUCCESS);
+    ASSERT_EQ(effect_->SetFloatParameter(kKeySoftness, 0.08f + 0.02f * static_cast<float>(i)), FF_SUCCESS);
+    Frame();
+    EXPECT_EQ(Wake("uReset"), 0.0f);
+  }
 }
 
 }  // namespace
