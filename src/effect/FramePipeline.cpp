@@ -392,6 +392,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   if (dry == nullptr) {
     ApplyPassUniforms(wet, u);
     draw.DrawFullscreen();
+    PrepareAhead(u);
     return;
   }
   // The tiles without water, then those that may have some: every tile is drawn once.
@@ -405,6 +406,19 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.tiles = 1;
   ApplyPassUniforms(wet, u);
   draw.DrawTiles(tiles.width * tiles.height);
+  PrepareAhead(u);
+}
+
+void Tidewrap::PrepareAhead(CompositeUniforms u) {
+  const fxgl::ShaderProgram* built = compositePrograms_.BuildAhead(u);
+  if (built == nullptr) return;
+  // A driver may finish a compile at a program's first draw, for the state it draws in: one tile
+  // of no area in the composite's state has that done now, drawing nothing.
+  u.tiles = 1;
+  u.tileUV = Float2{0.0f, 0.0f};
+  u.tilesAcross = 1;
+  ApplyPassUniforms(*built, u);
+  GetDrawContext().DrawTiles(1);
 }
 
 }  // namespace tide

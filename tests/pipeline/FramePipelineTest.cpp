@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effect/BufferSizes.h"
+#include "effect/CompositePrograms.h"
 #include "effect/Passes.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
@@ -152,10 +153,12 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
   // Each pass of a short field draws once, the composite twice into the host's framebuffer: the
-  // tiles without water, then the others. The noise, the field's tile mask and the field from
-  // the noise are not drawn.
-  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
-  EXPECT_EQ(CompositesDrawn().size(), 2u);
+  // tiles without water, then the others; then a composite program built ahead of need draws
+  // once, over no pixels. The noise, the field's tile mask and the field from the noise are not
+  // drawn.
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 1);
+  EXPECT_EQ(CompositesDrawn().size(), 3u);
+  EXPECT_EQ(CompositesDrawn().back(), recorder_.Record().programsCreated.back());
   EXPECT_EQ(DrawnInto(noise_), 0u);
   EXPECT_EQ(DrawnInto(fieldMask_), 0u);
   EXPECT_EQ(DrawnInto(noiseField_), 0u);
@@ -176,7 +179,8 @@ TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheFie
   Frame();
   EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
   const auto& record = recorder_.Record();
-  EXPECT_EQ(record.uses.size(), tide::kPassCount);
+  // Every pass but the field, the composite twice, and a composite program built ahead of need.
+  EXPECT_EQ(record.uses.size(), tide::kPassCount + 1);
   EXPECT_EQ(DrawnInto(field_), 0u);
   const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(noiseField_);
   const GLuint fieldMaskTarget = DrawnInto(fieldMask_);
@@ -350,10 +354,13 @@ TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
   EXPECT_NE(composite, composite_);
   EXPECT_FALSE(recorder_.Record().WasSet(composite, "uMatte"));
   EXPECT_FALSE(recorder_.Record().WasSet(composite, "uThr"));
+  // The first frame builds both programs of a key set before it and draws in tiles.
+  EXPECT_EQ(CompositesDrawn().size(), 2u);
 }
 
 // An input of the output's size is fetched texel by texel by the programs made at the start; one
-// of another size is read filtered, by two programs of its own made the first time.
+// of another size is read filtered, by programs of its own: the first frame builds the one with
+// the water layer and draws the whole viewport with it, the next the one for tiles without water.
 TEST_F(FramePipelineTest, AnInputOfAnotherSizeIsReadByItsOwnPrograms) {
   Init(kInputW, kInputH);
   Frame();
@@ -361,64 +368,88 @@ TEST_F(FramePipelineTest, AnInputOfAnotherSizeIsReadByItsOwnPrograms) {
   Resize(80, 45);
   std::size_t before = recorder_.Record().programsCreated.size();
   Frame();
-  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 2u);
+  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 1u);
   const GLuint filtering = CompositeDrawn();
   EXPECT_NE(filtering, fetching);
-  Resize(kInputW, kInputH);
+  EXPECT_EQ(CompositesDrawn(), std::vector<GLuint>{filtering});
   before = recorder_.Record().programsCreated.size();
   Frame();
-  EXPECT_EQ(recorder_.Record().programsCreated.size(), before);
+  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 1u);
+  const std::vector<GLuint> tiled = CompositesDrawn();
+  ASSERT_EQ(tiled.size(), 2u);
+  EXPECT_EQ(tiled[0], recorder_.Record().programsCreated.back());
+  EXPECT_EQ(tiled[1], filtering);
+  Resize(kInputW, kInputH);
+  Frame();
   EXPECT_EQ(CompositeDrawn(), fetching);
 }
 
-TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
+// The start's background and key are ready; the other combinations' programs are built one a
+// frame after the frame's draws, each drawn once over no pixels, so that once they are there no
+// switch builds anything. A switch to a combination not built yet builds what it draws first,
+// still one program a frame. "Style" changes no program.
+TEST_F(FramePipelineTest, CompositeProgramsAreBuiltAheadOneAFrame) {
+  const auto& created = recorder_.Record().programsCreated;
+  const std::size_t beforeInit = created.size();
   Init(64, 36);
-  const std::size_t built = recorder_.Record().programsCreated.size();
-  // The start's background and key are ready; any other combination is built by the first frame
-  // that needs it (its two programs), and drawn by them when it comes back. "Style" changes no
-  // program.
-  const struct {
-    std::vector<std::pair<uint32_t, float>> change;
-    int made;
-    int sameAs;  // the step whose program draws again; -1 for a new one
-  } steps[] = {
-      {{}, 0, -1},
-      {{{kStyle, 3.0f}}, 0, 0},  // Mercury: liquid metal
-      {{{kBackground, 2.0f}}, 2, -1},
-      {{{kSubjectKey, 3.0f}}, 2, -1},
-      {{{kStyle, 0.0f}}, 0, 3},
-      {{{kSubjectKey, 0.0f}}, 0, 2},
-      {{{kBackground, 0.0f}}, 0, 0},
-  };
-  std::vector<GLuint> drawnBy;
-  int madeInAll = 0;
-  for (const auto& step : steps) {
-    SCOPED_TRACE(drawnBy.size());
-    for (const auto& s : step.change) ASSERT_EQ(effect_->SetFloatParameter(s.first, s.second), FF_SUCCESS);
-    const std::size_t before = recorder_.Record().programsCreated.size();
+  const std::size_t atStart = created.size();
+  const auto made = [&](std::size_t before) { return created.size() - before; };
+
+  Frame();
+  ASSERT_EQ(made(atStart), 1u);
+  EXPECT_EQ(CompositesDrawn().back(), created.back()) << "drawn once as it is built";
+
+  // The last combination in the order of building, long before its turn.
+  ASSERT_EQ(effect_->SetFloatParameter(kBackground, static_cast<float>(tide::kBackgroundCount - 1)), FF_SUCCESS);
+  ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, static_cast<float>(tide::kSubjectKeyCount - 1)), FF_SUCCESS);
+  std::size_t before = created.size();
+  Frame();
+  ASSERT_EQ(made(before), 1u);
+  EXPECT_EQ(CompositesDrawn(), std::vector<GLuint>{created.back()}) << "the whole viewport, with water";
+  const GLuint last = created.back();
+  before = created.size();
+  Frame();
+  ASSERT_EQ(made(before), 1u);
+  EXPECT_EQ(CompositesDrawn(), (std::vector<GLuint>{created.back(), last}))
+      << "the tiles without water, then the others";
+
+  // The rest, one a frame: every combination of one way of reading the input has two programs.
+  int frames = 0;
+  for (;;) {
+    before = created.size();
     Frame();
-    const int made = static_cast<int>(recorder_.Record().programsCreated.size() - before);
-    madeInAll += made;
-    const std::vector<GLuint> composites = CompositesDrawn();
-    ASSERT_EQ(composites.size(), 2u);
-    const GLuint composite = composites[0];
-    EXPECT_NE(composite, composites[1]);
-    EXPECT_NE(composite, composite_) << "specialised programs draw";
-    EXPECT_NE(composites[1], composite_);
-    EXPECT_EQ(made, step.made);
-    if (step.sameAs >= 0) {
-      EXPECT_EQ(composite, drawnBy[step.sameAs]);
-    } else {
-      EXPECT_EQ(std::count(drawnBy.begin(), drawnBy.end(), composite), 0);
-    }
-    if (made == 2) {
-      const auto& created = recorder_.Record().programsCreated;
-      EXPECT_EQ(composite, created.back());
-      EXPECT_EQ(composites[1], created[created.size() - 2]);
-    }
-    drawnBy.push_back(composite);
+    ASSERT_LE(made(before), 1u);
+    if (made(before) == 0) break;
+    ++frames;
   }
-  EXPECT_EQ(static_cast<int>(recorder_.Record().programsCreated.size() - built), madeInAll);
+  EXPECT_EQ(created.size() - atStart, tide::CompositePrograms::kCount - 2) << "but the two of the start";
+  EXPECT_EQ(frames, static_cast<int>(tide::CompositePrograms::kCount) - 5);
+
+  // Warm: every switch draws with programs of its own, built before, and builds none.
+  before = created.size();
+  std::vector<GLuint> seen;
+  for (std::size_t background = 0; background < tide::kBackgroundCount; ++background) {
+    for (std::size_t key = 0; key < tide::kSubjectKeyCount; ++key) {
+      SCOPED_TRACE(background * tide::kSubjectKeyCount + key);
+      ASSERT_EQ(effect_->SetFloatParameter(kBackground, static_cast<float>(background)), FF_SUCCESS);
+      ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, static_cast<float>(key)), FF_SUCCESS);
+      Frame();
+      const std::vector<GLuint> composites = CompositesDrawn();
+      ASSERT_EQ(composites.size(), 2u);
+      for (GLuint program : composites) {
+        EXPECT_NE(program, composite_) << "specialised programs draw";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), program), 0);
+        EXPECT_NE(std::find(created.begin() + static_cast<std::ptrdiff_t>(beforeInit), created.end(), program),
+                  created.end());
+      }
+      seen.insert(seen.end(), composites.begin(), composites.end());
+      ASSERT_EQ(effect_->SetFloatParameter(kStyle, 3.0f), FF_SUCCESS);  // Mercury: liquid metal
+      Frame();
+      EXPECT_EQ(CompositesDrawn(), composites);
+      ASSERT_EQ(effect_->SetFloatParameter(kStyle, 0.0f), FF_SUCCESS);
+    }
+  }
+  EXPECT_EQ(made(before), 0u);
 }
 
 TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexContinue) {
