@@ -31,8 +31,9 @@ void Frame(benchmark::State& state) {
     state.SkipWithError(session.Error().c_str());
     return;
   }
-  // Warm up: shader compilation and the first target allocations are not steady-state cost.
-  for (int i = 0; i < 3; ++i) session.Process(session.PerformerInput());
+  // Warm up: shader compilation (the composite's programs are built one a frame) and the first
+  // target allocations are not steady-state cost.
+  for (std::size_t i = 0; i < tide::CompositePrograms::kCount; ++i) session.Process(session.PerformerInput());
   glFinish();
   for (auto _ : state) {
     if (!session.Process(session.PerformerInput())) {
