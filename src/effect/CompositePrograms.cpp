@@ -46,10 +46,13 @@ bool BuildCompositeVariant(fxgl::ShaderProgram& program, const CompositeVariant&
 
 namespace {
 
-// The variant's program, built now unless it failed before; null when there is none.
-fxgl::ShaderProgram* Built(fxgl::ShaderProgram& program, bool& failed, const CompositeVariant& variant) {
+// The variant's program, built now unless it failed before or neither `mayBuild` nor `anyway`
+// (and then `mayBuild` turns false); null when there is none.
+fxgl::ShaderProgram* Built(fxgl::ShaderProgram& program, bool& failed, const CompositeVariant& variant, bool& mayBuild,
+                           bool anyway = false) {
   if (program.program != 0) return &program;
-  if (failed) return nullptr;
+  if (failed || !(mayBuild || anyway)) return nullptr;
+  mayBuild = false;
   if (BuildCompositeVariant(program, variant)) return &program;
   failed = true;
   return nullptr;
@@ -65,9 +68,10 @@ bool CompositePrograms::Prepare(int background, int key, bool fetch) {
   CompositeVariant variant;
   if (!CompositeVariantOf(u, variant)) return false;
   const std::size_t index = IndexOf(variant);
-  const bool wet = Built(programs[index], failed[index], variant) != nullptr;
+  bool mayBuildNow = true;
+  const bool wet = Built(programs[index], failed[index], variant, mayBuildNow, true) != nullptr;
   variant.dry = true;
-  const bool dry = Built(dryPrograms[index], dryFailed[index], variant) != nullptr;
+  const bool dry = Built(dryPrograms[index], dryFailed[index], variant, mayBuildNow, true) != nullptr;
   return wet && dry;
 }
 
@@ -75,7 +79,7 @@ const fxgl::ShaderProgram& CompositePrograms::For(const CompositeUniforms& u, co
   CompositeVariant variant;
   if (!CompositeVariantOf(u, variant)) return generic;
   const std::size_t index = IndexOf(variant);
-  const fxgl::ShaderProgram* program = Built(programs[index], failed[index], variant);
+  const fxgl::ShaderProgram* program = Built(programs[index], failed[index], variant, mayBuild, firstFrame);
   return program != nullptr ? *program : generic;
 }
 
@@ -84,7 +88,29 @@ const fxgl::ShaderProgram* CompositePrograms::DryFor(const CompositeUniforms& u)
   if (!CompositeVariantOf(u, variant)) return nullptr;
   variant.dry = true;
   const std::size_t index = IndexOf(variant);
-  return Built(dryPrograms[index], dryFailed[index], variant);
+  return Built(dryPrograms[index], dryFailed[index], variant, mayBuild, firstFrame);
+}
+
+const fxgl::ShaderProgram* CompositePrograms::BuildAhead(const CompositeUniforms& u) {
+  const fxgl::ShaderProgram* built = nullptr;
+  CompositeVariant variant;
+  variant.fetch = u.fetch != 0;
+  for (int background = 0; background < static_cast<int>(kBackgroundCount) && mayBuild; ++background) {
+    variant.background = background;
+    for (int key = 0; key < static_cast<int>(kSubjectKeyCount) && mayBuild; ++key) {
+      variant.key = key;
+      const std::size_t index = IndexOf(variant);
+      for (const bool dry : {false, true}) {
+        variant.dry = dry;
+        fxgl::ShaderProgram& program = dry ? dryPrograms[index] : programs[index];
+        if (program.program != 0 || !mayBuild) continue;
+        built = Built(program, dry ? dryFailed[index] : failed[index], variant, mayBuild);
+      }
+    }
+  }
+  mayBuild = true;
+  firstFrame = false;
+  return built;
 }
 
 void CompositePrograms::Release() {
@@ -92,6 +118,8 @@ void CompositePrograms::Release() {
   for (fxgl::ShaderProgram& program : dryPrograms) program.Release();
   for (bool& f : failed) f = false;
   for (bool& f : dryFailed) f = false;
+  mayBuild = true;
+  firstFrame = true;
 }
 
 }  // namespace tide

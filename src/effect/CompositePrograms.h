@@ -9,12 +9,15 @@
 // branch skips the water layer's cost there). Without the dry program, the other one draws the
 // whole viewport.
 //
-// The programs of the background and key an instance starts with are built with the others. Any
-// other pair is built the first time a frame needs it, then kept until Release: at most two
-// compiles in a frame, and only in a frame whose "Background" or "Subject Key" changed to a
-// combination not drawn before. "Style" and every other control stay uniforms, so the looks a performer
-// changes during a show never swap programs (a driver may finish a compile at a program's
-// first draw).
+// The programs of the background and key an instance starts with are built with the others (or
+// by its first frame, when the host set others before it). The rest are built ahead of need,
+// one a frame after the frame's draws, so that once they are all there no switch of
+// "Background" or "Subject Key" compiles anything; a later frame that needs one not built yet
+// builds it first, and no later frame builds more than one (a driver's compile can take tens of
+// milliseconds): without its program for the tiles without water, the other draws them all. Only the programs for the
+// way the frame reads its input are built ahead: that follows the host's picture sizes, not the performer. "Style" and
+// every other control stay uniforms, so the looks a performer changes during a show never swap programs (a driver may
+// finish a compile at a program's first draw).
 #pragma once
 
 #include <cstddef>
@@ -55,17 +58,23 @@ struct CompositePrograms {
   fxgl::ShaderProgram dryPrograms[kCount];
   bool failed[kCount] = {};  // a build that failed is not tried again until Release
   bool dryFailed[kCount] = {};
+  bool mayBuild = true;    // this frame has not built a program yet
+  bool firstFrame = true;  // no frame has been drawn since the programs were released
 
   // Builds the two programs for a background and key, fetching the input or not, ahead of the
   // first frame; false when one cannot be built (the generic program then draws in its place, or
   // the whole viewport).
   bool Prepare(int background, int key, bool fetch);
-  // The program to draw the record with: its specialised program (built now if this is the
-  // first frame that needs it), or `generic` when there is none.
+  // The program to draw the record with: its specialised program (built now if this frame may
+  // still build one, or is the first), or `generic` when there is none yet.
   const fxgl::ShaderProgram& For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic);
-  // The record's program for the tiles without water (built now if this is the first frame
-  // that needs it); null when there is none.
+  // The record's program for the tiles without water (built now if this frame may still build
+  // one, or is the first); null when there is none yet.
   const fxgl::ShaderProgram* DryFor(const CompositeUniforms& u);
+  // At the end of a frame: builds one program not built yet for input read as `u` reads it,
+  // unless the frame built one already, and lets the next frame build one. Returns the program
+  // it built, or null.
+  const fxgl::ShaderProgram* BuildAhead(const CompositeUniforms& u);
   void Release();
 };
 

@@ -18,6 +18,7 @@
 // Targets are (re)made only when their size or format changes and uniform locations are
 // resolved when the programs are built, so a steady frame creates no GL object and allocates
 // nothing.
+#include <cmath>
 #include <utility>
 
 #include "effect/BufferSizes.h"
@@ -62,6 +63,10 @@ fxgl::EnsureResult EnsureTarget(fxgl::RenderTarget& target, PassId pass, const F
   const PassInfo& info = PassInfoOf(pass);
   return target.Ensure(size.width, size.height, info.targetFormat, GL_LINEAR, GL_CLAMP_TO_EDGE, info.outputs);
 }
+
+// A control moved by more than this share of its range in one frame was set, not dragged: a
+// slider crossed whole takes a third of a second or more by hand.
+constexpr float kDragShare = 0.1f;
 
 Float3 ToFloat3(const Rgb& c) { return Float3{c.r, c.g, c.b}; }
 
@@ -124,7 +129,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
 
   // Every buffer is ensured before anything is drawn: one that cannot be made fails the frame
   // with nothing drawn, and the next frame tries again. A matte or the current wake re-made
-  // restarts the wake.
+  // restarts the wake, and so does a key that changed without motion.
   using fxgl::EnsureResult;
   const EnsureResult matte0 = EnsureTarget(matte_[0], PassId::Matte, setup);
   const EnsureResult matte1 = EnsureTarget(matte_[1], PassId::Matte, setup);
@@ -147,7 +152,8 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   }
   for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, mask, noise, fieldMask})
     if (r == EnsureResult::Failed) return false;
-  if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade)
+  const bool keyJumped = MatteJumped();
+  if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade || keyJumped)
     resetCounter_ = 0;
 
   effectTime_ = AdvanceEffectTime(effectTime_, ParamValue(speed_), frame.timeStep);
@@ -155,7 +161,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   setup.splash = NextSplashLevel(frame);
   GetDrawContext().BlendOff();
 
-  DrawMatte(frame, setup);
+  DrawMatte(frame, setup, keyJumped);
   DrawWake(frame, setup);
   DrawWarp(setup);
   if (setup.noise) {
@@ -168,7 +174,24 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   return true;
 }
 
-void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup) {
+bool Tidewrap::MatteJumped() {
+  const auto jumped = [this](fx::ParamId id, float& last) {
+    const RangeStruct range = GetParam(static_cast<uint32_t>(id))->range;
+    const float value = ParamValue(id);
+    const bool jump = std::fabs(value - last) > kDragShare * (range.max - range.min);
+    last = value;
+    return jump;
+  };
+  const auto key = static_cast<int32_t>(OptionOf<SubjectKey>(subjectKey_));
+  const bool first = lastKey_ < 0;
+  const bool keyChanged = !first && key != lastKey_;
+  lastKey_ = key;
+  const bool threshold = jumped(keyThreshold_, lastThreshold_);
+  const bool softness = jumped(keySoftness_, lastSoftness_);
+  return !first && (keyChanged || threshold || softness);
+}
+
+void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup, bool still) {
   fxgl::DrawContext& draw = GetDrawContext();
   matteIndex_ = 1 - matteIndex_;
   fxgl::RenderTarget& matte = matte_[matteIndex_];
@@ -181,10 +204,15 @@ void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup) {
   u.thr = ParamValue(keyThreshold_);
   u.soft = ParamValue(keySoftness_);
 
-  fxgl::BindTarget(matte);
-  draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
-  ApplyPassUniforms(passes_, u);
-  draw.DrawFullscreen();
+  const auto drawInto = [&](const fxgl::RenderTarget& target) {
+    fxgl::BindTarget(target);
+    draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
+    ApplyPassUniforms(passes_, u);
+    draw.DrawFullscreen();
+  };
+  // Into last frame's matte too, whose base level is all the wake reads of it.
+  if (still) drawInto(matte_[1 - matteIndex_]);
+  drawInto(matte);
 
   // Where the wake reads it, which then binds nothing new.
   draw.BuildMipChain(WakeUniforms{}.matteUnit, matte.color.name);
@@ -363,6 +391,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   if (dry == nullptr) {
     ApplyPassUniforms(wet, u);
     draw.DrawFullscreen();
+    PrepareAhead(u);
     return;
   }
   // The tiles without water, then those that may have some: every tile is drawn once.
@@ -376,6 +405,19 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.tiles = 1;
   ApplyPassUniforms(wet, u);
   draw.DrawTiles(tiles.width * tiles.height);
+  PrepareAhead(u);
+}
+
+void Tidewrap::PrepareAhead(CompositeUniforms u) {
+  const fxgl::ShaderProgram* built = compositePrograms_.BuildAhead(u);
+  if (built == nullptr) return;
+  // A driver may finish a compile at a program's first draw, for the state it draws in: one tile
+  // of no area in the composite's state has that done now, drawing nothing.
+  u.tiles = 1;
+  u.tileUV = Float2{0.0f, 0.0f};
+  u.tilesAcross = 1;
+  ApplyPassUniforms(*built, u);
+  GetDrawContext().DrawTiles(1);
 }
 
 }  // namespace tide

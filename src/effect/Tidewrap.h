@@ -50,7 +50,12 @@ class Tidewrap final : public fx::FxPlugin {
   void ShowControls(bool notifyHost);
   // This frame's splash level, from the "Splash" button, the beats and the audio's onsets.
   float NextSplashLevel(const fx::FxFrame& frame);
-  void DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup);
+  // True when the key changed in a way no motion explains: another "Subject Key", or "Key
+  // Threshold" or "Key Softness" moved further in one frame than a slider's drag. Notes the
+  // values for the next frame.
+  bool MatteJumped();
+  // `still`: last frame's matte is drawn again from this input, so the wake sees no motion.
+  void DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup, bool still);
   void DrawWake(const fx::FxFrame& frame, const FrameSetup& setup);
   void DrawWarp(const FrameSetup& setup);
   // How fast the lace rises with "Flow Up".
@@ -60,6 +65,8 @@ class Tidewrap final : public fx::FxPlugin {
   void DrawField(const FrameSetup& setup);
   void DrawMask(const FrameSetup& setup);
   void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
+  // After the composite: builds one of its programs ahead of need (CompositePrograms.h).
+  void PrepareAhead(CompositeUniforms u);
 
   // The entry an option control selects, as its list's enum.
   template <typename Option>
@@ -107,8 +114,11 @@ class Tidewrap final : public fx::FxPlugin {
   fxgl::RenderTarget fieldTarget_;
   fxgl::RenderTarget maskTarget_;  // the composite's tiles that may hold water
   int32_t matteIndex_ = 0;         // which matte holds this frame's matte; flips every matte pass
-  int32_t resetCounter_ = 0;       // wake passes since the matte or wake buffers were last made
-  double effectTime_ = 0.0;        // seconds scaled by "Speed"; never reset (EffectTime.h)
+  int32_t resetCounter_ = 0;       // wake passes since the wake's history was last restarted
+  int32_t lastKey_ = -1;           // "Subject Key" of the last frame; -1 before the first
+  float lastThreshold_ = 0.0f;
+  float lastSoftness_ = 0.0f;
+  double effectTime_ = 0.0;  // seconds scaled by "Speed"; never reset (EffectTime.h)
 
   float splashLevel_ = 0.0f;
   fx::AudioOnset onset_{kSpectrumBins};

@@ -115,7 +115,7 @@ TEST_F(FieldPassTest, MatchesTheModelOnAFullHeightField) {
   ExpectMatchesModel(wake, Defaults(kW, kH), DrawField(wake, Defaults(kW, kH)));
 }
 
-TEST_F(FieldPassTest, DropletsOnlyInTheirBandWithTheirDensity) {
+TEST_F(FieldPassTest, DropletsOnlyAroundTheirBandWithTheirDensity) {
   // 72 lines: a droplet cell is 26 * 72 / 1080 = 1.73 pixels, so the picture holds ~40 x 40
   // cells and both densities leave some empty.
   constexpr int kW = 60, kH = 40;
@@ -134,11 +134,17 @@ TEST_F(FieldPassTest, DropletsOnlyInTheirBandWithTheirDensity) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const float sheet = dry[y * kW + x].x, F = wet[y * kW + x].x;
-        const float w0 = wake.sample(PixelUv(x, y, kW, kH)).x;
-        const bool inBand = w0 > 0.03f && sheet > -0.25f && sheet < 0.02f;
+        // A droplet is drawn whole where its centre is in the band, and reaches a texel from
+        // the middle of a 2x2 of cells around it at most: 1.1 cells, 2 texels here.
+        bool bandNear = false;
+        for (int ny = std::max(0, y - 2); ny <= std::min(kH - 1, y + 2); ++ny)
+          for (int nx = std::max(0, x - 2); nx <= std::min(kW - 1, x + 2); ++nx) {
+            const float w0 = wake.sample(PixelUv(nx, ny, kW, kH)).x, s0 = dry[ny * kW + nx].x;
+            bandNear = bandNear || (w0 > 0.03f && s0 > -0.25f && s0 < 0.02f);
+          }
         if (F != sheet) {
           ++raised;
-          EXPECT_TRUE(inBand) << x << "," << y << ": wake " << w0 << ", sheet " << sheet;
+          EXPECT_TRUE(bandNear) << x << "," << y << ": sheet " << sheet;
           EXPECT_GT(F, sheet);
           EXPECT_LE(F, 0.06f * 0.42f + 1e-6f);  // a droplet peaks at 0.06 * its largest radius
         }

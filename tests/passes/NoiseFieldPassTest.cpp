@@ -184,6 +184,81 @@ TEST_F(NoiseFieldPassTest, FieldMatchesTheModel) {
   }
 }
 
+// A droplet is drawn whole or not at all, as the sheet at its centre decides: a made-up wake wet
+// (0.2, where the noiseless sheet's F is -0.083, thin water) left of a vertical edge and dry
+// right of it, so the edge runs through droplets. Every droplet, a 4-connected patch where the
+// field with the wake wet everywhere rises above 0, is there in full or not at all.
+TEST_F(NoiseFieldPassTest, DropletsAcrossTheSheetsEdgeAreDrawnWholeOrNotAtAll) {
+  // 540 lines: droplet cells of 13 pixels, radii of 1.6 to 5.5 pixels; the edge crosses 41 rows
+  // of cells.
+  constexpr int kW = 104, kH = 540;
+  const int edge = kW / 2;
+  ref::Image straddling(kW, kH), wet(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      straddling.at(x, y) = vec4(x < edge ? 0.2f : 0.0f, 0.0f, 0.0f, 1.0f);
+      wet.at(x, y) = vec4(0.2f, 0.0f, 0.0f, 1.0f);
+    }
+  ref::Image sheet(kW / 2, kH / 2), relief(kW / 2, kH / 2);  // no noise: the body is W - 0.283
+  for (int y = 0; y < kH / 2; ++y)
+    for (int x = 0; x < kW / 2; ++x) sheet.at(x, y) = relief.at(x, y) = vec4(0.0f);
+  ref::NoiseFieldUniforms u;
+  u.res = tide::Float2{static_cast<float>(kW), static_cast<float>(kH)};
+  u.time = 2.7f;
+  u.lace = 0.0f;
+  u.holes = 0.65f;
+  u.drops = 1.0f;
+  const std::vector<vec4> open = DrawNoiseField(wet, sheet, relief, u);
+  const std::vector<vec4> cut = DrawNoiseField(straddling, sheet, relief, u);
+  ASSERT_EQ(open.size(), static_cast<size_t>(kW * kH));
+  ASSERT_EQ(cut.size(), open.size());
+
+  std::vector<int> patch(open.size(), -1);
+  int whole = 0, none = 0, straddlingWhole = 0, straddlingNone = 0;
+  for (int start = 0; start < kW * kH; ++start) {
+    if (patch[start] >= 0 || !(open[start].x > 0.0f)) continue;
+    std::vector<int> stack{start}, members;
+    patch[start] = start;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      members.push_back(i);
+      const int x = i % kW, y = i / kW;
+      const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[0] >= kW || n[1] < 0 || n[1] >= kH) continue;
+        const int j = n[1] * kW + n[0];
+        if (patch[j] < 0 && open[j].x > 0.0f) {
+          patch[j] = start;
+          stack.push_back(j);
+        }
+      }
+    }
+    int drawn = 0, leftOfEdge = 0;
+    for (int i : members) {
+      drawn += std::fabs(cut[i].x - open[i].x) <= 1e-6f;
+      leftOfEdge += i % kW < edge;
+    }
+    const int size = static_cast<int>(members.size());
+    const bool across = leftOfEdge > 0 && leftOfEdge < size;
+    if (drawn == size) {
+      EXPECT_GT(leftOfEdge, 0) << "a droplet drawn where it has no wake at " << start % kW << "," << start / kW;
+      ++whole;
+      straddlingWhole += across;
+    } else {
+      EXPECT_EQ(drawn, 0) << "a droplet of " << size << " pixels at " << start % kW << "," << start / kW << " is cut";
+      for (int i : members) EXPECT_LE(cut[i].x, 0.0f);
+      ++none;
+      straddlingNone += across;
+    }
+  }
+  // Droplets across the edge occur both drawn and not.
+  EXPECT_GT(straddlingWhole, 0);
+  EXPECT_GT(straddlingNone, 0);
+  EXPECT_GT(whole, 20);
+  EXPECT_GT(none, 20);
+}
+
 // The point of the noise pass: a 1080-line field drawn from it is the field that evaluates every
 // noise per pixel, up to the linear filtering of noise that has at least ~12 texels per cycle.
 TEST_F(NoiseFieldPassTest, AgreesWithTheFieldThatEvaluatesItsNoisePerPixel) {

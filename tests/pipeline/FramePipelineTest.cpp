@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effect/BufferSizes.h"
+#include "effect/CompositePrograms.h"
 #include "effect/Passes.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
@@ -35,6 +36,8 @@ constexpr uint32_t kSplash = 16;
 constexpr uint32_t kBackground = 18;
 constexpr uint32_t kQuality = 21;
 constexpr uint32_t kSubjectKey = 22;
+constexpr uint32_t kKeyThreshold = 23;
+constexpr uint32_t kKeySoftness = 24;
 
 class FramePipelineTest : public testsupport::GlTest {
  protected:
@@ -104,6 +107,23 @@ class FramePipelineTest : public testsupport::GlTest {
       if (use.second == framebuffer) return use.first;
     return 0;
   }
+  // The texels of the wake this frame drew.
+  std::vector<float> WakeTexels() const {
+    const GLuint framebuffer = DrawnInto(wake_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    GLint texture = 0;
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<float> texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    glReadPixels(0, 0, w, h, GL_RED, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return texels;
+  }
   float Wake(const char* name) const { return recorder_.Record().Uniform(wake_, name)[0]; }
   int TargetsMade() const { return static_cast<int>(recorder_.Record().framebuffersGenerated.size()); }
   // The framebuffer the given program drew into this frame.
@@ -134,10 +154,12 @@ TEST_F(FramePipelineTest, FirstFrameMakesEveryTargetAndResetsForTwoFrames) {
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(TargetsMade(), 0);
   // Each pass of a short field draws once, the composite twice into the host's framebuffer: the
-  // tiles without water, then the others. The noise, the field's tile mask and the field from
-  // the noise are not drawn.
-  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 2);
-  EXPECT_EQ(CompositesDrawn().size(), 2u);
+  // tiles without water, then the others; then a composite program built ahead of need draws
+  // once, over no pixels. The noise, the field's tile mask and the field from the noise are not
+  // drawn.
+  EXPECT_EQ(recorder_.Record().uses.size(), tide::kPassCount - 1);
+  EXPECT_EQ(CompositesDrawn().size(), 3u);
+  EXPECT_EQ(CompositesDrawn().back(), recorder_.Record().programsCreated.back());
   EXPECT_EQ(DrawnInto(noise_), 0u);
   EXPECT_EQ(DrawnInto(fieldMask_), 0u);
   EXPECT_EQ(DrawnInto(noiseField_), 0u);
@@ -158,7 +180,8 @@ TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheFie
   Frame();
   EXPECT_EQ(TargetsMade(), 0) << "a steady frame makes no GL object";
   const auto& record = recorder_.Record();
-  EXPECT_EQ(record.uses.size(), tide::kPassCount);
+  // Every pass but the field, the composite twice, and a composite program built ahead of need.
+  EXPECT_EQ(record.uses.size(), tide::kPassCount + 1);
   EXPECT_EQ(DrawnInto(field_), 0u);
   const GLuint noiseTarget = DrawnInto(noise_), fieldTarget = DrawnInto(noiseField_);
   const GLuint fieldMaskTarget = DrawnInto(fieldMask_);
@@ -348,10 +371,13 @@ TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
   EXPECT_NE(composite, composite_);
   EXPECT_FALSE(recorder_.Record().WasSet(composite, "uMatte"));
   EXPECT_FALSE(recorder_.Record().WasSet(composite, "uThr"));
+  // The first frame builds both programs of a key set before it and draws in tiles.
+  EXPECT_EQ(CompositesDrawn().size(), 2u);
 }
 
 // An input of the output's size is fetched texel by texel by the programs made at the start; one
-// of another size is read filtered, by two programs of its own made the first time.
+// of another size is read filtered, by programs of its own: the first frame builds the one with
+// the water layer and draws the whole viewport with it, the next the one for tiles without water.
 TEST_F(FramePipelineTest, AnInputOfAnotherSizeIsReadByItsOwnPrograms) {
   Init(kInputW, kInputH);
   Frame();
@@ -359,64 +385,88 @@ TEST_F(FramePipelineTest, AnInputOfAnotherSizeIsReadByItsOwnPrograms) {
   Resize(80, 45);
   std::size_t before = recorder_.Record().programsCreated.size();
   Frame();
-  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 2u);
+  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 1u);
   const GLuint filtering = CompositeDrawn();
   EXPECT_NE(filtering, fetching);
-  Resize(kInputW, kInputH);
+  EXPECT_EQ(CompositesDrawn(), std::vector<GLuint>{filtering});
   before = recorder_.Record().programsCreated.size();
   Frame();
-  EXPECT_EQ(recorder_.Record().programsCreated.size(), before);
+  EXPECT_EQ(recorder_.Record().programsCreated.size() - before, 1u);
+  const std::vector<GLuint> tiled = CompositesDrawn();
+  ASSERT_EQ(tiled.size(), 2u);
+  EXPECT_EQ(tiled[0], recorder_.Record().programsCreated.back());
+  EXPECT_EQ(tiled[1], filtering);
+  Resize(kInputW, kInputH);
+  Frame();
   EXPECT_EQ(CompositeDrawn(), fetching);
 }
 
-TEST_F(FramePipelineTest, CompositeProgramsAreBuiltOnceWhenFirstNeeded) {
+// The start's background and key are ready; the other combinations' programs are built one a
+// frame after the frame's draws, each drawn once over no pixels, so that once they are there no
+// switch builds anything. A switch to a combination not built yet builds what it draws first,
+// still one program a frame. "Style" changes no program.
+TEST_F(FramePipelineTest, CompositeProgramsAreBuiltAheadOneAFrame) {
+  const auto& created = recorder_.Record().programsCreated;
+  const std::size_t beforeInit = created.size();
   Init(64, 36);
-  const std::size_t built = recorder_.Record().programsCreated.size();
-  // The start's background and key are ready; any other combination is built by the first frame
-  // that needs it (its two programs), and drawn by them when it comes back. "Style" changes no
-  // program.
-  const struct {
-    std::vector<std::pair<uint32_t, float>> change;
-    int made;
-    int sameAs;  // the step whose program draws again; -1 for a new one
-  } steps[] = {
-      {{}, 0, -1},
-      {{{kStyle, 3.0f}}, 0, 0},  // Mercury: liquid metal
-      {{{kBackground, 2.0f}}, 2, -1},
-      {{{kSubjectKey, 3.0f}}, 2, -1},
-      {{{kStyle, 0.0f}}, 0, 3},
-      {{{kSubjectKey, 0.0f}}, 0, 2},
-      {{{kBackground, 0.0f}}, 0, 0},
-  };
-  std::vector<GLuint> drawnBy;
-  int madeInAll = 0;
-  for (const auto& step : steps) {
-    SCOPED_TRACE(drawnBy.size());
-    for (const auto& s : step.change) ASSERT_EQ(effect_->SetFloatParameter(s.first, s.second), FF_SUCCESS);
-    const std::size_t before = recorder_.Record().programsCreated.size();
+  const std::size_t atStart = created.size();
+  const auto made = [&](std::size_t before) { return created.size() - before; };
+
+  Frame();
+  ASSERT_EQ(made(atStart), 1u);
+  EXPECT_EQ(CompositesDrawn().back(), created.back()) << "drawn once as it is built";
+
+  // The last combination in the order of building, long before its turn.
+  ASSERT_EQ(effect_->SetFloatParameter(kBackground, static_cast<float>(tide::kBackgroundCount - 1)), FF_SUCCESS);
+  ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, static_cast<float>(tide::kSubjectKeyCount - 1)), FF_SUCCESS);
+  std::size_t before = created.size();
+  Frame();
+  ASSERT_EQ(made(before), 1u);
+  EXPECT_EQ(CompositesDrawn(), std::vector<GLuint>{created.back()}) << "the whole viewport, with water";
+  const GLuint last = created.back();
+  before = created.size();
+  Frame();
+  ASSERT_EQ(made(before), 1u);
+  EXPECT_EQ(CompositesDrawn(), (std::vector<GLuint>{created.back(), last}))
+      << "the tiles without water, then the others";
+
+  // The rest, one a frame: every combination of one way of reading the input has two programs.
+  int frames = 0;
+  for (;;) {
+    before = created.size();
     Frame();
-    const int made = static_cast<int>(recorder_.Record().programsCreated.size() - before);
-    madeInAll += made;
-    const std::vector<GLuint> composites = CompositesDrawn();
-    ASSERT_EQ(composites.size(), 2u);
-    const GLuint composite = composites[0];
-    EXPECT_NE(composite, composites[1]);
-    EXPECT_NE(composite, composite_) << "specialised programs draw";
-    EXPECT_NE(composites[1], composite_);
-    EXPECT_EQ(made, step.made);
-    if (step.sameAs >= 0) {
-      EXPECT_EQ(composite, drawnBy[step.sameAs]);
-    } else {
-      EXPECT_EQ(std::count(drawnBy.begin(), drawnBy.end(), composite), 0);
-    }
-    if (made == 2) {
-      const auto& created = recorder_.Record().programsCreated;
-      EXPECT_EQ(composite, created.back());
-      EXPECT_EQ(composites[1], created[created.size() - 2]);
-    }
-    drawnBy.push_back(composite);
+    ASSERT_LE(made(before), 1u);
+    if (made(before) == 0) break;
+    ++frames;
   }
-  EXPECT_EQ(static_cast<int>(recorder_.Record().programsCreated.size() - built), madeInAll);
+  EXPECT_EQ(created.size() - atStart, tide::CompositePrograms::kCount - 2) << "but the two of the start";
+  EXPECT_EQ(frames, static_cast<int>(tide::CompositePrograms::kCount) - 5);
+
+  // Warm: every switch draws with programs of its own, built before, and builds none.
+  before = created.size();
+  std::vector<GLuint> seen;
+  for (std::size_t background = 0; background < tide::kBackgroundCount; ++background) {
+    for (std::size_t key = 0; key < tide::kSubjectKeyCount; ++key) {
+      SCOPED_TRACE(background * tide::kSubjectKeyCount + key);
+      ASSERT_EQ(effect_->SetFloatParameter(kBackground, static_cast<float>(background)), FF_SUCCESS);
+      ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, static_cast<float>(key)), FF_SUCCESS);
+      Frame();
+      const std::vector<GLuint> composites = CompositesDrawn();
+      ASSERT_EQ(composites.size(), 2u);
+      for (GLuint program : composites) {
+        EXPECT_NE(program, composite_) << "specialised programs draw";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), program), 0);
+        EXPECT_NE(std::find(created.begin() + static_cast<std::ptrdiff_t>(beforeInit), created.end(), program),
+                  created.end());
+      }
+      seen.insert(seen.end(), composites.begin(), composites.end());
+      ASSERT_EQ(effect_->SetFloatParameter(kStyle, 3.0f), FF_SUCCESS);  // Mercury: liquid metal
+      Frame();
+      EXPECT_EQ(CompositesDrawn(), composites);
+      ASSERT_EQ(effect_->SetFloatParameter(kStyle, 0.0f), FF_SUCCESS);
+    }
+  }
+  EXPECT_EQ(made(before), 0u);
 }
 
 TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexContinue) {
@@ -441,6 +491,83 @@ TEST_F(FramePipelineTest, ReinitialisedResourcesAreRemadeWhileTimeAndMatteIndexC
   EXPECT_EQ(Wake("uReset"), 1.0f);
   Frame();
   EXPECT_EQ(Wake("uReset"), 0.0f);
+}
+
+// A still subject: changing how it is keyed changes the matte everywhere at once, which is no
+// motion. The wake restarts and grows back to what the new key makes of a still subject, instead
+// of taking the difference for a splash; a drag of the same controls keeps the wake's history.
+TEST_F(FramePipelineTest, AKeyChangedWithoutMotionRestartsTheWakeWithoutASplash) {
+  using Settings = std::vector<std::pair<uint32_t, float>>;
+  const struct {
+    const char* what;
+    Settings before;
+    Settings after;
+  } cases[] = {
+      {"key", {{kSubjectKey, 0.0f}}, {{kSubjectKey, 1.0f}}},
+      {"threshold", {{kSubjectKey, 1.0f}, {kKeyThreshold, 0.8f}}, {{kKeyThreshold, 0.1f}}},
+      {"softness", {{kSubjectKey, 2.0f}, {kKeySoftness, 0.0f}}, {{kKeySoftness, 0.5f}}},
+  };
+  constexpr int kSettle = 12;
+  // Between the two still states the water at a texel may pass the larger of them a little as
+  // the turbulence moves it; the difference read as motion adds up to 1.65 (2.2 x "Water
+  // Amount") where the mattes differ.
+  constexpr float kDrift = 0.1f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto set = [&](const Settings& settings) {
+      for (const auto& s : settings) ASSERT_EQ(effect_->SetFloatParameter(s.first, s.second), FF_SUCCESS);
+    };
+    const auto settled = [&] {
+      std::vector<float> top;
+      for (int i = 0; i < kSettle; ++i) {
+        Frame();
+        const std::vector<float> wake = WakeTexels();
+        if (i < 2) continue;  // the two frames of the wake's start
+        top.resize(wake.size(), 0.0f);
+        for (std::size_t t = 0; t < wake.size(); ++t) top[t] = std::max(top[t], wake[t]);
+      }
+      return top;
+    };
+    // What a still subject makes under the new settings, from the start, and under the old ones.
+    effect_ = std::make_unique<tide::Tidewrap>();
+    Init(64, 36);
+    set(c.before);
+    set(c.after);
+    const std::vector<float> still = settled();
+    effect_->DeInitGL();
+    effect_ = std::make_unique<tide::Tidewrap>();
+    Init(64, 36);
+    set(c.before);
+    const std::vector<float> before = settled();
+    ASSERT_EQ(before.size(), still.size());
+    ASSERT_NE(before, still) << "the change moves the matte";
+
+    set(c.after);
+    for (int i = 0; i < kSettle; ++i) {
+      SCOPED_TRACE(i);
+      Frame();
+      EXPECT_EQ(Wake("uReset"), i < 2 ? 1.0f : 0.0f);
+      const std::vector<float> wake = WakeTexels();
+      float excess = 0.0f;
+      for (std::size_t t = 0; t < wake.size(); ++t) excess = std::max(excess, wake[t] - std::max(before[t], still[t]));
+      EXPECT_LE(excess, kDrift);
+    }
+    effect_->DeInitGL();
+  }
+  effect_.reset();
+}
+
+TEST_F(FramePipelineTest, KeyControlsDraggedKeepTheWakesHistory) {
+  Init(64, 36);
+  ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, 1.0f), FF_SUCCESS);
+  for (int i = 0; i < 3; ++i) Frame();
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(effect_->SetFloatParameter(kKeyThreshold, 0.35f + 0.05f * static_cast<float>(i)), FF_SUCCESS);
+    ASSERT_EQ(effect_->SetFloatParameter(kKeySoftness, 0.08f + 0.02f * static_cast<float>(i)), FF_SUCCESS);
+    Frame();
+    EXPECT_EQ(Wake("uReset"), 0.0f);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What both steady-frame tests measure: the effect on a small performer picture, drawn into an
-// RGBA16F target, after the first frames in which it makes its buffers. Each test runs at two
+// RGBA16F target, after the first frames in which it makes its buffers and builds its
+// composite's programs ahead of need (one a frame). Each test runs at two
 // sizes: a short field, and a tall one that takes the noise pass.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/CompositePrograms.h"
 #include "effect/Tidewrap.h"
 #include "ffgl/FfglAbi.h"
 #include "gl/RenderTarget.h"
@@ -42,7 +44,8 @@ class SteadyFrameTest : public testsupport::GlTest, public ::testing::WithParamI
     texture_ = FFGLTextureStruct{w, h, w, h, input_.name};
     inputs_[0] = &texture_;
     process_ = ProcessOpenGLStruct{1, inputs_, output_.framebuffer};
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(effect_->ProcessOpenGL(&process_), FF_SUCCESS);
+    for (std::size_t i = 0; i < tide::CompositePrograms::kCount; ++i)
+      ASSERT_EQ(effect_->ProcessOpenGL(&process_), FF_SUCCESS);
   }
 
   void TearDown() override {

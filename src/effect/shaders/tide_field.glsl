@@ -50,6 +50,17 @@ float waterF(float w, vec2 P, vec2 laceWarp) {
   return F;
 }
 
+// Whether the droplet centred at uv is drawn: the sheet there is wet, thin and not yet the
+// sheet itself.
+bool dropletAt(vec2 uv) {
+  float w = texture(uW, uv).r;
+  if (w <= 0.03) return false;
+  float F = waterF(w, vec2(uv.x * uAspect, uv.y), texture(uWarp, uv).xy);
+  return F > -0.25 && F < 0.02;
+}
+
+//#include droplets
+
 // The relief at P, 0.30 sw + 0.12 (1 - |r|) of two warped fbms, and its slopes across a step of
 // 2h centred on P: (value, slope in x, slope in y). warp is the relief warp at P and gwx, gwy
 // its components' gradients in P, chained into each fbm's analytic gradient; the crease of
@@ -72,7 +83,7 @@ void main() {
   vec2 gwy = slopes.zw;
   float F = waterF(W0, P, warps.xy);
 
-  F = sheetDroplets(F, W0, gl_FragCoord.xy, uRes.y, uTime, uDrops);
+  F = sheetDroplets(F, gl_FragCoord.xy, uRes.y, 1.0 / uRes, uTime, uDrops);
 
   // Derivatives need every pixel of the quad, so they are taken before any branch.
   float h = smoothstep(0.0, 0.22, F);

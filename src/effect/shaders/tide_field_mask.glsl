@@ -5,9 +5,10 @@
 // within kApron texels of it, 0 where it cannot, so the field is drawn in the first kind of
 // tiles only and the others keep the cleared value (F = -1, flat). The bound comes from the two
 // pictures the field reads, before it is drawn: its F is the sheet's body, W - threshold +
-// n * amount, which the lace only lowers; the droplets raise it only where W > 0.03 and F >
-// -0.25. A bilinear read never exceeds the largest of its four texels, so the largest W and the
-// largest n over the footprint bound every F in the tile.
+// n * amount, which the lace only lowers; a droplet raises it only within 0.5 of a cell past
+// its rim (its cone above -0.03), so within kDropReach cells of its centre, where W > 0.03 and
+// F > -0.25. A bilinear read never exceeds the largest of its four texels, so the largest W and the
+// largest n over a footprint bound every F there.
 #ifdef TIDE_VERTEX_STAGE
 uniform vec2 uTileUV;     // a tile's size in the field's uv
 uniform vec2 uFieldSize;  // the field in texels
@@ -38,6 +39,9 @@ const float kDryBelow = -0.03;
 // further (the field is never larger than the output): a pixel whose F or fwidth the cleared
 // value changes has a true F at or below kDryBelow, so no coverage either way.
 const float kApron = 3.0;
+// How far a droplet's centre may be from a pixel it raises, in cells of 26 pixels of a 1080-line
+// field: its radius, 0.42 at most, and 0.5 more.
+const float kDropReach = 0.92;
 
 // The largest texel of `tex` (of `size` texels) that a bilinear read anywhere in [uv0, uv1]
 // reaches, with one more on each side for a driver's coarser filter weights.
@@ -57,7 +61,15 @@ void main() {
   float n = topOver(uSheet, vec2(textureSize(uSheet, 0)), uv0, uv1);
   float holes = vSheet.x;
   float body = w - (0.14 + 0.22 * holes) + n * (0.13 + 0.26 * holes);
-  bool drops = vSheet.y > 0.0 && w > 0.03 && body > -0.25;
+  bool drops = false;
+  if (vSheet.y > 0.0) {
+    // The droplets' centres that may reach the tile.
+    vec2 reach = vec2(kDropReach * 26.0 * field.y / 1080.0) / field;
+    vec2 c0 = max(uv0 - reach, vec2(0.0)), c1 = min(uv1 + reach, vec2(1.0));
+    float wc = topOver(uW, vec2(textureSize(uW, 0)), c0, c1);
+    float nc = topOver(uSheet, vec2(textureSize(uSheet, 0)), c0, c1);
+    drops = wc > 0.03 && wc - (0.14 + 0.22 * holes) + nc * (0.13 + 0.26 * holes) > -0.25;
+  }
   fragColor = vec4(body > kDryBelow || drops ? 1.0 : 0.0, 0.0, 0.0, 1.0);
 }
 #endif

@@ -20,17 +20,17 @@ uniform sampler2D uMask;
 
 out vec2 vUV;
 flat out vec4 vSheet;  // uResY, uTime, uHoles, uDrops
-flat out float vLace;
+flat out vec3 vLace;   // uLace, a field pixel in uv
 
 void main() {
   vUV = uTiles == 2 ? fullscreenTriangle() : maskedTile(uMask, uTilesAcross, uTileUV, true);
   vSheet = vec4(uRes.y, uTime, uHoles, uDrops);
-  vLace = uLace;
+  vLace = vec3(uLace, 1.0 / uRes);
 }
 #else
 in vec2 vUV;
 flat in vec4 vSheet;
-flat in float vLace;
+flat in vec3 vLace;
 out vec4 fragColor;
 
 uniform sampler2D uW;
@@ -41,7 +41,26 @@ uniform sampler2D uRelief;
 #define uTime vSheet.y
 #define uHoles vSheet.z
 #define uDrops vSheet.w
-#define uLace vLace
+#define uLace vLace.x
+#define uTexel vLace.yz
+
+// The sheet's F from the wake w and the noise pass's texel there.
+float sheetF(float w, vec4 sheet) {
+  float F = sheetBody(w, sheet.x, uHoles);
+  if (uLace > 0.0 && F > -0.25) F = sheetLace(F, w, sheet.y, uHoles, uLace);
+  return F;
+}
+
+// Whether the droplet centred at uv is drawn: the sheet there is wet, thin and not yet the
+// sheet itself.
+bool dropletAt(vec2 uv) {
+  float w = texture(uW, uv).r;
+  if (w <= 0.03) return false;
+  float F = sheetF(w, texture(uSheet, uv));
+  return F > -0.25 && F < 0.02;
+}
+
+//#include droplets
 
 // The field from the noise pass's two pictures at half its size (fields of 1000 lines and more,
 // and "Low"): the sheet as the other field pass makes it, the relief's slope half a step ahead
@@ -52,9 +71,8 @@ void main() {
   vec4 sheet = texture(uSheet, uv);
   vec4 relief = texture(uRelief, uv);
 
-  float F = sheetBody(W0, sheet.x, uHoles);
-  if (uLace > 0.0 && F > -0.25) F = sheetLace(F, W0, sheet.y, uHoles, uLace);
-  F = sheetDroplets(F, W0, gl_FragCoord.xy, uResY, uTime, uDrops);
+  float F = sheetF(W0, sheet);
+  F = sheetDroplets(F, gl_FragCoord.xy, uResY, uTexel, uTime, uDrops);
 
   // Derivatives need every pixel of the quad, so they are taken before any branch.
   float h = smoothstep(0.0, 0.22, F);

@@ -153,24 +153,59 @@ WarpTexels warpPass(const WarpUniforms& u, vec2 uv, const NoiseHooks& hooks) {
 
 namespace {
 
-// F raised by the droplet cones of the 2x2 cells whose middles are nearest the pixel.
-float Droplets(float F, float W0, vec2 fragCoord, float resY, float time, float drops, const NoiseHooks& hooks) {
-  if (!(drops > 0.0f && W0 > 0.03f && F > -0.25f && F < 0.02f)) return F;
-  const vec2 g = fragCoord / (resY / 1080.0f) / 26.0f;
-  const vec2 c0 = floor(g - 0.5f);
-  for (int j = 0; j <= 1; ++j) {
-    for (int i = 0; i <= 1; ++i) {
+// The droplets' sin, a parabola through each half period refined by a second one, as the shader
+// takes it: its 0.001 off sin moves a centre by 3.5e-4 of a cell, and a droplet that the cut at
+// -0.03 keeps in one and leaves out in the other would differ by far more than rounding.
+vec2 WobbleSin(vec2 a) {
+  const auto one = [](float x) {
+    float t = x * 0.15915494f;
+    t -= std::floor(t + 0.5f);
+    const float y = 8.0f * t - 16.0f * t * std::fabs(t);
+    return y + 0.225f * (y * std::fabs(y) - y);
+  };
+  return vec2(one(a.x), one(a.y));
+}
+
+// F raised by the droplet cones of the 3x3 cells around the pixel's own, each drawn whole where
+// `sheetAt` (the sheet's F at a uv, or false where the wake is 0.03 or less) lets its centre have
+// one, and only where its cone is above -0.03; of the two highest cones, as the shader asks.
+template <typename SheetAt>
+float Droplets(float F, vec2 fragCoord, vec2 res, float time, float drops, SheetAt sheetAt, const NoiseHooks& hooks) {
+  if (!(drops > 0.0f)) return F;
+  const float cell = 26.0f * res.y / 1080.0f;
+  const vec2 g = fragCoord / cell;
+  const vec2 c0 = floor(g) - 1.0f;
+  float top = -1.0f, next = -1.0f;
+  vec2 topAt(0.0f), nextAt(0.0f);
+  for (int j = 0; j <= 2; ++j) {
+    for (int i = 0; i <= 2; ++i) {
       const vec2 c = c0 + vec2(static_cast<float>(i), static_cast<float>(j));
       const vec3 r = Hash32(c + 17.0f, hooks);
       if (r.x > 0.3f * drops) continue;
+      // cos(x) = sin(x + pi / 2)
       const vec2 cp =
           c + 0.5f +
-          0.35f * vec2(std::sin(time * (0.6f + r.y) + 6.0f * r.z), std::cos(time * (0.5f + r.z) + 6.0f * r.y));
+          0.35f * WobbleSin(vec2(time * (0.6f + r.y) + 6.0f * r.z, time * (0.5f + r.z) + 6.0f * r.y + 1.5707964f));
       const float rad = 0.12f + 0.3f * r.y * r.y;
       const float Fd = 0.06f * (rad - length(g - cp));
-      if (Fd > F) F = Fd;
+      if (Fd > top) {
+        next = top;
+        nextAt = topAt;
+        top = Fd;
+        topAt = cp;
+      } else if (Fd > next) {
+        next = Fd;
+        nextAt = cp;
+      }
     }
   }
+  const auto drawn = [&](float cone, vec2 at) {
+    if (!(cone > std::max(F, -0.03f))) return false;
+    float sheetF = 0.0f;
+    return sheetAt(vec2(at.x * cell / res.x, at.y * cell / res.y), sheetF) && sheetF > -0.25f && sheetF < 0.02f;
+  };
+  if (drawn(top, topAt)) return top;
+  if (drawn(next, nextAt)) return next;
   return F;
 }
 
@@ -238,8 +273,13 @@ float fieldFill(const FieldInputs& in, const FieldUniforms& u, int px, int py, c
   const vec2 uv = PixelUv(px, py, width, height);
   const vec2 P(uv.x * u.aspect, uv.y);
   const float F = waterF(in, u, uv, P, hooks);
-  return Droplets(F, in.wake.sample(uv).x, vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f), u.res.y,
-                  u.time, u.drops, hooks);
+  const auto sheetAt = [&](vec2 at, float& sheetF) {
+    if (!(in.wake.sample(at).x > 0.03f)) return false;
+    sheetF = waterF(in, u, at, vec2(at.x * u.aspect, at.y), hooks);
+    return true;
+  };
+  return Droplets(F, vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f), vec2(u.res.x, u.res.y), u.time,
+                  u.drops, sheetAt, hooks);
 }
 
 vec4 fieldPass(const FieldInputs& in, const FieldUniforms& u, int px, int py, const NoiseHooks& hooks,
@@ -310,12 +350,19 @@ NoiseTexels noisePass(const NoiseInputs& in, const NoiseUniforms& u, vec2 uv, co
 
 float noiseFieldFill(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py, const NoiseHooks& hooks) {
   const vec2 uv = PixelUv(px, py, static_cast<int>(u.res.x), static_cast<int>(u.res.y));
-  const float W0 = in.wake.sample(uv).x;
-  const vec4 sheet = in.sheet.sample(uv);
-  const float body = SheetBody(W0, sheet.x, u.holes);
-  const float F = u.lace > 0.0f && body > -0.25f ? SheetLace(body, W0, sheet.y, u.holes, u.lace) : body;
-  return Droplets(F, W0, vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f), u.res.y, u.time, u.drops,
-                  hooks);
+  const auto sheetF = [&](vec2 at) {
+    const float w = in.wake.sample(at).x;
+    const vec4 sheet = in.sheet.sample(at);
+    const float body = SheetBody(w, sheet.x, u.holes);
+    return u.lace > 0.0f && body > -0.25f ? SheetLace(body, w, sheet.y, u.holes, u.lace) : body;
+  };
+  const auto sheetAt = [&](vec2 at, float& F) {
+    if (!(in.wake.sample(at).x > 0.03f)) return false;
+    F = sheetF(at);
+    return true;
+  };
+  return Droplets(sheetF(uv), vec2(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f),
+                  vec2(u.res.x, u.res.y), u.time, u.drops, sheetAt, hooks);
 }
 
 vec4 noiseFieldPass(const NoiseFieldInputs& in, const NoiseFieldUniforms& u, int px, int py, const NoiseHooks& hooks,

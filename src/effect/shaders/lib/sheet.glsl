@@ -40,40 +40,4 @@ float sheetLace(float body, float w, float cell, float holes, float lace)
   return min(body, mix(body, net, lace));
 }
 
-// sin of each component of a, within about 0.001: a parabola through each half period, refined
-// by a second one. The built-in sin and cos of four cells' wobbles cost a sixth of the field
-// pass on a software rasteriser; an error of 0.001 moves a droplet's centre by 1/100 of a pixel.
-vec2 wobbleSin(vec2 a)
-{
-  vec2 t = a * 0.15915494;
-  t -= floor(t + 0.5);
-  vec2 y = 8.0 * t - 16.0 * t * abs(t);
-  return y + 0.225 * (y * abs(y) - y);
-}
-
-// F raised by the droplets near the sheet's edge. Cells of 26 pixels of a 1080-line picture keep
-// the droplets' size at any field height. A droplet's centre stays within 0.35 of its cell's
-// middle and its radius below 0.42, so only the 2x2 cells nearest g can cover it; a farther
-// cell's cone is below -0.0138 here, where the sheet shows nothing.
-float sheetDroplets(float F, float W0, vec2 fragCoord, float resY, float time, float drops)
-{
-  if (drops > 0.0 && W0 > 0.03 && F > -0.25 && F < 0.02) {
-    vec2 g = fragCoord / (resY / 1080.0) / 26.0;
-    vec2 c0 = floor(g - 0.5);
-    for (int j = 0; j <= 1; ++j) {
-      for (int i = 0; i <= 1; ++i) {
-        vec2 c = c0 + vec2(float(i), float(j));
-        vec3 r = hash32(c + 17.0);
-        if (r.x > 0.3 * drops) continue;
-        // cos(x) = sin(x + pi / 2)
-        vec2 phase = vec2(time * (0.6 + r.y) + 6.0 * r.z, time * (0.5 + r.z) + 6.0 * r.y + 1.5707964);
-        vec2 cp = c + 0.5 + 0.35 * wobbleSin(phase);
-        float rad = 0.12 + 0.3 * r.y * r.y;
-        float Fd = 0.06 * (rad - length(g - cp));
-        if (Fd > F) F = Fd;
-      }
-    }
-  }
-  return F;
-}
 // ---- end sheet ----
