@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -246,13 +247,17 @@ void CheckTextValues(Check& c) {
         c.Fail("FF_SET_PARAMETER refuses " + shown + " for " + who);
         continue;
       }
-      const char* back = c.plugin.GetText(instance, p->index);
-      if (back == nullptr || value != back) c.Fail(who + " set to " + shown + " reads back otherwise");
+      const std::optional<std::string> back = c.plugin.GetText(instance, p->index);
+      if (!back || value != *back) c.Fail(who + " set to " + shown + " reads back otherwise");
       c.FrameOk(instance, *target, "with " + who + " set to " + shown);
     }
     c.plugin.SetText(instance, p->index, p->defaultText.c_str());
   }
   c.Deinstantiate(instance, *target);
+}
+
+const char* RawDisplay(Check& c, FFInstanceID instance, uint32_t index) {
+  return static_cast<const char*>(c.plugin.Call(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(index), instance).PointerValue);
 }
 
 void CheckDisplayStrings(Check& c) {
@@ -273,7 +278,8 @@ void CheckDisplayStrings(Check& c) {
     c.plugin.SetFloat(a, p.index, low);
     c.plugin.SetFloat(b, p.index, high);
     c.Step("reading the display string of " + who);
-    const char* shownA = c.plugin.GetDisplay(a, p.index);
+    // The raw pointers: whether two instances share one buffer is the question here.
+    const char* shownA = RawDisplay(c, a, p.index);
     if (shownA == nullptr || reinterpret_cast<uintptr_t>(shownA) == FF_FAIL) continue;  // no display strings
     const size_t length = strnlen(shownA, kLongest + 1);
     if (length > kLongest) {
@@ -281,7 +287,7 @@ void CheckDisplayStrings(Check& c) {
       continue;
     }
     const std::string textA(shownA, length);
-    const char* shownB = c.plugin.GetDisplay(b, p.index);
+    const char* shownB = RawDisplay(c, b, p.index);
     if (shownB == nullptr || reinterpret_cast<uintptr_t>(shownB) == FF_FAIL) continue;
     const std::string textB(shownB, strnlen(shownB, kLongest));
     // A host reads one instance's string, then another's; a shared buffer shows the last one twice.

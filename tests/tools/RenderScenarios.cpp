@@ -9,6 +9,7 @@
 // (fewer frames and a smaller picture for emulated runs; 12 frames at 160x90 by default)
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,8 +92,8 @@ bool Render(const Scenario& scenario, const Size& size, const std::string& plugi
   }
   std::string displays;
   for (uint32_t i = 0, count = session.Host().NumParameters(); i < count; ++i) {
-    const char* text = session.Host().GetDisplay(session.Instance(), i);
-    displays += std::to_string(i) + " " + (text ? text : "(none)") + "\n";
+    const std::optional<std::string> text = session.Host().GetDisplay(session.Instance(), i);
+    displays += std::to_string(i) + " " + text.value_or("(none)") + "\n";
   }
   const std::string base = folder + "/" + scenario.name;
   if (!WriteFloats(base + ".f32", frames) ||
