@@ -105,9 +105,18 @@ void CheckGlObjects(Check& c) {
   const FFInstanceID instance = c.Instantiate(*target);
   if (instance == nullptr) return;
   double time = 0.0;
-  // Warm-up: a plugin may make its objects lazily over the first frames.
-  for (int frame = 0; frame < 5; ++frame, time += 40.0) c.FrameOk(instance, *target, "warming up", time);
-  const ObjectCounts warm = ObjectCounts::Take();
+  // Warm-up: a plugin may make its objects lazily, or spread work such as shader compiles over
+  // its first frames so that no frame stalls. It is warm once ten frames make nothing; one that
+  // is still making objects after kLongestWarmUp frames keeps making them.
+  constexpr int kLongestWarmUp = 200;
+  ObjectCounts warm = ObjectCounts::Take();
+  for (int frame = 0; frame < kLongestWarmUp; frame += 10) {
+    for (int i = 0; i < 10; ++i, time += 40.0) c.FrameOk(instance, *target, "warming up", time);
+    const ObjectCounts now = ObjectCounts::Take();
+    const bool settled = frame >= 5 && warm.Growth(now).empty();
+    warm = now;
+    if (settled) break;
+  }
   for (int frame = 0; frame < 30; ++frame, time += 40.0) c.FrameOk(instance, *target, "in a steady run", time);
   const ObjectCounts steady = ObjectCounts::Take();
   const std::string made = warm.Growth(steady);
