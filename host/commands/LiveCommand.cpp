@@ -1,82 +1,60 @@
 #include "commands/LiveCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
-#include "commands/PluginInputs.h"
+#include "commands/PluginRun.h"
 #include "ffglhost/CliValues.h"
-#include "ffglhost/DefaultPlugin.h"
-#include "ffglhost/EffectSession.h"
-#include "ffglhost/FrameDriver.h"
-#include "ffglhost/HostGl.h"
+#include "ffglhost/FrameLoop.h"
 #include "ffglhost/HostGlFunctions.h"
 #include "ffglhost/HostPlatform.h"
+#include "ffglhost/ParameterSettings.h"
+#include "ffglhost/ScheduleStage.h"
 #include "live/CameraDevice.h"
+#include "live/LiveStages.h"
 #include "live/LiveWindow.h"
-#include "live/PanelModel.h"
-#include "live/TapTempo.h"
 #include "live/VirtualCamera.h"
-#include "media/ImageIO.h"
-#include "media/InputSource.h"
-#include "media/OutputFiles.h"
+#include "media/FrameSinks.h"
 #include "media/Video.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+const std::string kCommand = "live";
 
-constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 360;
+int Usage(const std::string& message) { return host::Usage(kCommand, message); }
+int Failure(const std::string& message) { return host::Failure(kCommand, message); }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "qorfx live: %s\n", message.c_str());
-  return 2;
-}
-
-int Failure(const std::string& message) {
-  std::fprintf(stderr, "qorfx live: %s\n", message.c_str());
-  return 1;
-}
-
-struct LiveRun {
-  const LiveOptions& o;
-  double fps = 0.0;
-  double step = 0.0;
-  double bpm = 0.0;
+struct LiveChecks {
   long long quitAfter = 0;
   VideoKind recordKind = VideoKind::kMp4;
 };
 
-int CheckOptions(LiveRun& run, std::string& error) {
-  const LiveOptions& o = run.o;
-  if (!ParseNumber(o.fps, run.fps) || !(run.fps > 0.0) || run.fps > 1000.0)
-    return Usage("--fps wants a number above 0 and at most 1000, got \"" + o.fps + "\"");
-  if (!o.bpm.empty() && (!ParseNumber(o.bpm, run.bpm) || !(run.bpm > 1.0) || !(run.bpm < 1000.0)))
-    return Usage("--bpm wants a tempo above 1 and below 1000, got \"" + o.bpm + "\"");
-  if (!o.quitAfter.empty() && (!ParseWholeNumber(o.quitAfter, run.quitAfter) || run.quitAfter < 1))
+// What can be checked before any window opens.
+int CheckOptions(const LiveOptions& o, LiveChecks& checks) {
+  std::string error;
+  double number = 0.0;
+  if (!ParseFps(o.fps, number, error)) return Usage(error);
+  if (!o.bpm.empty() && !ParseBpm(o.bpm, number, error)) return Usage(error);
+  if (!o.quitAfter.empty() && (!ParseWholeNumber(o.quitAfter, checks.quitAfter) || checks.quitAfter < 1))
     return Usage("--quit-after wants a whole number from 1, got \"" + o.quitAfter + "\"");
-  if (!o.record.empty() && !VideoKindFor(o.record, run.recordKind))
+  if (!o.record.empty() && !VideoKindFor(o.record, checks.recordKind))
     return Usage("--record wants a file name ending in .mp4, .gif or .mov, got \"" + o.record + "\"");
   if (!o.camera.empty() && !CameraExists(o.camera)) return Usage("--camera: there is no camera " + o.camera);
   if (!o.screenshot.empty() && !SameName(fs::path(o.screenshot).extension().string(), ".png"))
     return Usage("--screenshot wants a file name ending in .png, got \"" + o.screenshot + "\"");
-  std::error_code ec;
-  for (const std::string* file : {&o.record, &o.screenshot})
-    if (!file->empty() && fs::exists(*file, ec) && !o.overwrite)
-      return Failure(*file + " exists: choose another name, or give --overwrite to replace it");
+  for (const auto& [file, option] :
+       {std::pair{&o.record, "--record"}, {&o.screenshot, "--screenshot"}, {&o.windowShot, "--window-shot"}})
+    if (!file->empty())
+      if (const int code = CheckOutputFile(*file, option, o.overwrite, o.inputs, error))
+        return code == 2 ? Usage(error) : Failure(error);
   // A device or a pipe is a stream's target; an existing file would be written over.
+  std::error_code ec;
   if (!o.virtualCamera.empty() && fs::is_regular_file(o.virtualCamera, ec) && !o.overwrite)
     return Failure(o.virtualCamera + " exists: choose another name, or give --overwrite to replace it");
-  run.step = 1.0 / run.fps;
-  if (run.step > kPluginMaxStep) run.step = kPluginMaxStep;
-  (void)error;
   return 0;
 }
 
@@ -115,28 +93,28 @@ bool LiveCommand::Parsed() const { return command_ != nullptr && command_->parse
 int LiveCommand::Run() { return RunLive(options); }
 
 int RunLive(const LiveOptions& o) {
-  std::string error;
-  LiveRun run{o};
-  if (const int code = CheckOptions(run, error)) return code;
-  const double step = run.step;
-
+  LiveChecks checks;
+  if (const int code = CheckOptions(o, checks)) return code;
   // A reproducible run when the environment asks for one, with the same step render uses;
   // otherwise the plugin keeps its own clock, as under any host.
   const bool fixedStep = std::getenv("FXQOR_FIXED_DT") != nullptr;
-  if (fixedStep) SetEnvironment("FXQOR_FIXED_DT", CNumber(step, 17));
 
+  std::string error;
   LiveWindow window;
   EffectSession session;
+  PluginRun run;
   // The window goes last: the plugin's GL objects are released on its context.
   struct Closer {
     LiveWindow& window;
     EffectSession& session;
+    PluginRun& run;
     ~Closer() {
       window.MakeCurrent();
       session.Close();
       window.Close();
+      run.Close();
     }
-  } closer{window, session};
+  } closer{window, session, run};
   if (!window.Open(error)) return Failure(error);
   if (!session.UseCurrentContext(&LiveWindow::Lookup)) return Failure(session.Error());
   GLint major = 0, minor = 0, profile = 0;
@@ -147,179 +125,58 @@ int RunLive(const LiveOptions& o) {
               (profile & GL_CONTEXT_CORE_PROFILE_BIT) ? "core" : "compatibility",
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  const OutputLimit limit = MaxOutputSide();
-  int width = 0;
-  int height = 0;
-  if (!o.size.empty() && !ParseSize(o.size, limit.side, width, height, error))
-    return Usage("--size: " + error +
-                 (error.find("limit") != std::string::npos ? std::string(" (") + limit.name + ")" : std::string()));
-
-  // ---- the plugin's input count decides what --input means, as in render ----
-  const PerformerBackground background =
-      o.greenScreen ? PerformerBackground::kGreenScreen : PerformerBackground::kTransparent;
-  SessionOptions sessionOptions;
-  sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;
-  sessionOptions.outputFormat = PixelFormat::Rgba16F;
-  sessionOptions.background = background;
-  sessionOptions.fps = run.fps;
-  const bool useCamera = !o.camera.empty();
-  // The camera takes the first input's place.
-  const size_t given = o.inputs.size() + (useCamera ? 1 : 0);
-  PluginInputs plan;
-  if (const int code = PlanPluginInputs(sessionOptions.pluginPath, given, "--input (or --camera)", plan, error))
-    return code == 2 ? Usage(error) : Failure(error);
-  const std::string& pluginName = plan.pluginName;
-  const size_t inputCount = plan.count;
-  if (width == 0 && (inputCount == 0 || useCamera || o.inputs.empty())) {
-    width = kDefaultWidth;
-    height = kDefaultHeight;
-  }
-  VideoReader camera;
-  if (useCamera && !camera.OpenDevice(CameraInputFormat(), o.camera, width, height, error))
-    return Failure("cannot read the camera " + o.camera + ": " + error);
-  // Slot k reads file inputs[k]; slot 0 is the camera when there is one.
-  std::vector<InputSource> inputs(inputCount);
-  const size_t firstFile = useCamera ? 1 : 0;
-  for (size_t k = firstFile; k < inputCount; ++k) {
-    const size_t file = k - firstFile;
-    if (!inputs[k].Open(file < o.inputs.size() ? o.inputs[file] : std::string(), background, 1.0 / step, width, height,
-                        error))
-      return Failure(error);
-    inputs[k].SetLoop(true);
-    if (width == 0) {
-      width = inputs[k].Width();
-      height = inputs[k].Height();
-    }
-    if (inputs[k].Width() > limit.side || inputs[k].Height() > limit.side)
-      return Failure("the input " + inputs[k].Describe() + " is " + std::to_string(inputs[k].Width()) + "x" +
-                     std::to_string(inputs[k].Height()) + ", beyond this OpenGL's limit of " +
-                     std::to_string(limit.side) + " (" + limit.name + "); give a smaller --size");
-  }
-
-  sessionOptions.width = width;
-  sessionOptions.height = height;
-  if (!session.Open(sessionOptions)) return Failure(session.Error());
-  if (!session.UseInputs(static_cast<uint32_t>(inputCount)))
-    return Failure(pluginName + " refused " + std::to_string(inputCount) + " input(s)");
-  const bool opaqueFirst = !useCamera && inputCount > 0 && inputs[0].Opaque();
-  std::vector<uint32_t> firstPulses;
-  std::string note;
-  if (const int code = ApplySettings(session, o.settings, o.greenScreen, opaqueFirst, firstPulses, error, note))
-    return code == 2 ? Usage(error) : Failure(error);
-  if (!note.empty()) std::fprintf(stderr, "qorfx live: note: %s\n", note.c_str());
-
+  RunOptions runOptions;
+  runOptions.command = kCommand;
+  runOptions.pluginPath = o.pluginPath;
+  runOptions.inputs = o.inputs;
+  runOptions.camera = o.camera;
+  runOptions.cameraFormat = CameraInputFormat();
+  runOptions.size = o.size;
+  runOptions.fps = o.fps;
+  runOptions.bpm = o.bpm;
+  runOptions.settings = o.settings;
+  runOptions.greenScreen = o.greenScreen;
+  runOptions.loop = true;
+  runOptions.fixedStep = fixedStep;
+  if (const int code = run.Open(runOptions, session)) return code;
+  const int width = run.width;
+  const int height = run.height;
   window.Show(width, height);
-  PanelModel panel;
-  panel.Build(session.Parameters());
-  panel.Refresh(session.Host(), session.Instance());
+
+  ScheduleStage schedule;
+  schedule.SetTempo(run.bpm, 0);
+  for (uint32_t index : run.firstPulses)
+    schedule.At(0, ParameterAction{ParameterAction::Kind::kPulse, index, 0.0f, {}});
+  WindowStage windowStage(window, schedule, width, height, checks.quitAfter - 1, o.windowShot);
 
   // ---- outputs ----
   VideoWriter video;
-  PngOptions videoPng;
-  if (!o.record.empty()) {
-    if (run.recordKind != VideoKind::kMov) videoPng.alpha = PngAlphaMode::kBlack;
-    if (!video.Open(o.record, run.recordKind, width, height, run.fps, error)) return Failure(error);
-  }
+  if (!o.record.empty() && !video.Open(o.record, checks.recordKind, width, height, run.fps, error))
+    return Failure(error);
+  VideoStage record(video, checks.recordKind, PngOptions(), run.fps, false);
   VirtualCamera virtualCamera;
-  PngOptions virtualPng;
-  virtualPng.alpha = PngAlphaMode::kBlack;
   if (!o.virtualCamera.empty() && !virtualCamera.Open(o.virtualCamera, width, height, run.fps, error))
     return Failure(error);
+  VirtualCameraStage stream(virtualCamera);
+  LastFrameStage lastFrame;
 
   // ---- frames ----
+  std::vector<FrameStage*> stages = {&windowStage, &schedule};
+  if (!o.record.empty()) stages.push_back(&record);
+  if (!o.virtualCamera.empty()) stages.push_back(&stream);
+  if (!o.screenshot.empty()) stages.push_back(&lastFrame);
+  StepPacing pacing(run.step, true);
   CatchStopRequests();
-  const bool readBack = !o.record.empty() || !o.screenshot.empty() || !o.virtualCamera.empty();
-  std::vector<float> picture;
-  std::vector<float> output;
-  std::vector<uint32_t> pulses;
-  TapTempo tapTempo;
-  double bpm = run.bpm;
-  long long beatOrigin = 0;
-  bool showPanel = true;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point last = start;
-  PanelStatus status;
-  status.outputWidth = width;
-  status.outputHeight = height;
-  long long frame = 0;
-  for (; run.quitAfter == 0 || frame < run.quitAfter; ++frame) {
-    if (!window.Poll() || StopRequested()) break;
-    KeyPresses& keys = window.Keys();
-    if (keys.togglePanel) showPanel = !showPanel;
-    if (keys.toggleFullScreen) window.ToggleFullScreen();
-    for (int t = 0; t < keys.taps; ++t) {
-      const double tapped = tapTempo.Tap(std::chrono::duration<double>(Clock::now() - start).count());
-      if (tapped > 1.0 && tapped < 1000.0) {
-        bpm = tapped;
-        beatOrigin = frame;  // the tap lands on the beat
-      }
-    }
-    if (keys.fire && panel.FirstEvent() >= 0) panel.Fire(static_cast<size_t>(panel.FirstEvent()));
-    keys = KeyPresses{};
-
-    pulses.clear();
-    if (frame == 0) pulses = firstPulses;
-    if (!panel.Apply(session.Host(), session.Instance(), pulses, error)) return Failure(error);
-
-    for (size_t k = 0; k < inputCount; ++k) {
-      int w = width;
-      int h = height;
-      if (useCamera && k == 0) {
-        if (!camera.Read(picture))
-          return Failure(frame == 0 ? "cannot read the camera " + o.camera + " (ffmpeg says why above)"
-                                    : "the camera " + o.camera + " stopped giving pictures");
-      } else {
-        if (!inputs[k].Frame(frame, step, picture, error)) return Failure(error);
-        w = inputs[k].Width();
-        h = inputs[k].Height();
-      }
-      if (!session.UploadInputAt(static_cast<uint32_t>(k), picture, w, h))
-        return Failure("cannot upload the input picture");
-    }
-
-    FrameCall call;
-    call.step = step;
-    call.bpm = bpm;
-    call.beatFrame = frame - beatOrigin;
-    call.pulses = &pulses;
-    const Clock::time_point before = Clock::now();
-    status.hostSeconds = session.NextHostTimeMs() / 1000.0;
-    if (!DriveFrame(session, call)) return Failure("the plugin refused frame " + std::to_string(frame));
-    status.pluginMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
-    panel.Refresh(session.Host(), session.Instance());
-
-    if (readBack) {
-      output = ReadPixels(session.Output());
-      const ImageView view(output, width, height);
-      if (!o.record.empty() && !video.Write(ToRgba8(view, videoPng), error)) return Failure(error);
-      if (!o.virtualCamera.empty() && !virtualCamera.Write(ToRgba8(view, virtualPng), error)) return Failure(error);
-    }
-
-    // ---- the window ----
-    const bool lastFrame = run.quitAfter != 0 && frame + 1 == run.quitAfter;
-    if (!window.Draw(session.Output(), showPanel ? &panel : nullptr, status, lastFrame ? o.windowShot : std::string(),
-                     error))
-      return Failure(error);
-    // The window keeps the input's clock: a frame every step, or as fast as the plugin allows.
-    const Clock::time_point now = Clock::now();
-    const double frameSeconds = std::chrono::duration<double>(now - last).count();
-    status.frameMs = 1000.0 * frameSeconds;
-    status.fps = frameSeconds > 0.0 ? 1.0 / frameSeconds : 0.0;
-    status.bpm = bpm;
-    last = now;
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(static_cast<double>(frame + 1) * step)));
-  }
+  const LoopResult loop = RunFrameLoop(session, run, stages, pacing, 0, checks.quitAfter);
+  if (loop.end == LoopResult::End::kFailed || loop.end == LoopResult::End::kInputEnded) return Failure(loop.error);
 
   if (!o.screenshot.empty()) {
-    if (frame == 0) return Failure("no frame was shown, so there is no screenshot");
-    if (!WriteFileAtomically(RealFiles(), o.screenshot, EncodePng(ImageView(output, width, height)), error))
-      return Failure(error);
+    if (!lastFrame.Held()) return Failure("no frame was shown, so there is no screenshot");
+    if (!lastFrame.Write(o.screenshot, width, height, error)) return Failure(error);
   }
   if (!o.record.empty() && !video.Finish(error)) return Failure(error);
   if (!o.virtualCamera.empty() && !virtualCamera.Finish(error)) return Failure(error);
-  camera.Close();
-  std::printf("qorfx live: %lld frames of %dx%d\n", frame, width, height);
+  std::printf("qorfx live: %lld frames of %dx%d\n", loop.made, width, height);
   return 0;
 }
 

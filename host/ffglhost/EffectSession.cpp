@@ -130,6 +130,7 @@ bool EffectSession::UploadInputAt(uint32_t slot, const std::vector<float>& rgba,
 double EffectSession::NextHostTimeMs() const {
   // From the frame count, never by summing steps, so frame n's time is exact at any length
   // (whole milliseconds stay whole: 25 fps gives 0, 40, 80, ...).
+  if (nextHostTimeMs_ >= 0.0) return nextHostTimeMs_;
   return 1000.0 * options_.startSeconds + 1000.0 * static_cast<double>(framesSent_) / options_.fps;
 }
 
@@ -143,6 +144,7 @@ bool EffectSession::ProcessInputs(const HostTexture* const* inputs, uint32_t cou
   }
   // A plugin that does not take the time refuses it; that is no reason to stop.
   host_.SetTime(instance_, NextHostTimeMs());
+  nextHostTimeMs_ = -1.0;
   ++framesSent_;
   const FFGLViewportStruct viewport{0, 0, output_.width, output_.height};
   BindFramebuffer(output_, viewport);

@@ -79,6 +79,9 @@ class EffectSession {
   bool UploadInputAt(uint32_t slot, const std::vector<float>& rgba, int width, int height);
   // The host time the next frame is sent, in milliseconds.
   double NextHostTimeMs() const;
+  // The next frame is sent this host time instead of its frame count's, for a host on the wall
+  // clock; the frames after it go back to the count unless set again.
+  void SetNextHostTimeMs(double milliseconds) { nextHostTimeMs_ = milliseconds; }
 
   // The two halves of RenderPerformerFrame, for measuring the plugin alone: upload the
   // performer into the session's input texture, and process a frame without reading back.
@@ -115,6 +118,7 @@ class EffectSession {
   uint32_t maxInputs_ = 1;
   uint32_t inputsUsed_ = 1;
   long long framesSent_ = 0;
+  double nextHostTimeMs_ = -1.0;  // negative: from the frame count
   std::string error_;
   bool initialised_ = false;
   bool external_ = false;  // the caller's context, current on this thread
