@@ -15,9 +15,7 @@ double MonotonicSeconds() {
 
 namespace {
 
-void SleepUntil(double seconds) {
-  SleepSeconds(seconds - MonotonicSeconds());
-}
+void SleepUntil(double seconds) { SleepSeconds(seconds - MonotonicSeconds()); }
 
 }  // namespace
 
@@ -101,7 +99,7 @@ LoopResult RunFrameLoop(EffectSession& session, InputFeed& feed, const std::vect
     state.processMs = 1000.0 * (MonotonicSeconds() - before);
     for (FrameStage* stage : stages)
       if (stage->WantsPixels(state)) {
-        pixels = ReadPixels(session.Output());
+        ReadOutput(session.Output(), pixels);
         state.pixels = &pixels;
         break;
       }

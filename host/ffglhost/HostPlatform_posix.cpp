@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include <climits>
-#include <ctime>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "ffglhost/HostPlatform.h"
 

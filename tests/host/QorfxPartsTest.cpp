@@ -1,0 +1,73 @@
+// qorfx with a plugin that uses the less common parts of the interface (tests/hostplugins/
+// PartsPlugin.cpp): what it draws, the parameters it renames and hides, its option entries, the
+// spectrum it is fed and its log, as `render`, `info` and `sheet` show them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QorfxProcess.h"
+#include "media/ImageIO.h"
+
+namespace hosttest {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kParts = QORFX_TEST_PARTS_PATH;
+
+std::vector<float> Picture(const std::string& path, int& w, int& h) {
+  std::vector<float> rgba;
+  std::string error;
+  EXPECT_TRUE(host::ReadPng(path, rgba, w, h, error)) << error;
+  return rgba;
+}
+
+int LitPixels(const std::vector<float>& rgba) {
+  int lit = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4) lit += rgba[i] > 0.0f ? 1 : 0;
+  return lit;
+}
+
+TEST(QorfxParts, EachFrameStartsOnACleanTarget) {
+  // Three points a frame and the one bright pixel: frame 30 holds those, not 31 frames' worth.
+  const std::string folder = FreshFolder("parts_clean");
+  const QorfxResult r = RunQorfx({"render", "--plugin", kParts, "--size", "32x16", "--frames", "31", "--out", folder});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int w = 0, h = 0;
+  EXPECT_EQ(LitPixels(Picture(folder + "/frame_0030.png", w, h)), 4);
+  EXPECT_EQ(LitPixels(Picture(folder + "/frame_0000.png", w, h)), 4);
+}
+
+TEST(QorfxParts, AlphaAboveOneGivesOneColourInEveryOutput) {
+  // The float output holds a pixel of colour (1, 0.5, 0.25) at alpha 2. A window's blending
+  // clamps alpha to 1 and shows that colour; frames in straight alpha, flattened frames and the
+  // contact sheet must show it too, not the colour divided by 2.
+  const std::string folder = FreshFolder("parts_alpha");
+  QorfxResult r = RunQorfx({"render", "--plugin", kParts, "--size", "32x16", "--frames", "1", "--out", folder + "/s"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunQorfx({"render", "--plugin", kParts, "--size", "32x16", "--frames", "1", "--out", folder + "/f", "--flatten",
+                "#0000ff"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const float expected[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+  for (const char* file : {"/s/frame_0000.png", "/f/frame_0000.png"}) {
+    SCOPED_TRACE(file);
+    int w = 0, h = 0;
+    const std::vector<float> picture = Picture(folder + file, w, h);
+    ASSERT_EQ(w, 32);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(picture[c], expected[c], 1.0f / 255.0f) << c;
+  }
+  int w = 0, h = 0;
+  const std::vector<float> sheet = Picture(folder + "/s/contact_sheet.png", w, h);
+  bool found = false;
+  for (size_t i = 0; i + 3 < sheet.size() && !found; i += 4)
+    found = std::abs(sheet[i] - expected[0]) < 0.01f && std::abs(sheet[i + 1] - expected[1]) < 0.01f &&
+            std::abs(sheet[i + 2] - expected[2]) < 0.01f;
+  EXPECT_TRUE(found) << "the sheet shows the pixel in another colour";
+}
+
+}  // namespace
+}  // namespace hosttest
