@@ -51,6 +51,7 @@ int CheckOptions(const LiveOptions& o, LiveChecks& checks) {
     if (!file->empty())
       if (const int code = CheckOutputFile(*file, option, o.overwrite, o.inputs, error))
         return code == 2 ? Usage(error) : Failure(error);
+  if (!o.virtualCamera.empty() && !VirtualCamera::CheckTarget(o.virtualCamera, error)) return Usage(error);
   // A device or a pipe is a stream's target; an existing file would be written over.
   std::error_code ec;
   if (!o.virtualCamera.empty() && fs::is_regular_file(o.virtualCamera, ec) && !o.overwrite)
@@ -168,14 +169,46 @@ int RunLive(const LiveOptions& o) {
   StepPacing pacing(run.step, true);
   CatchStopRequests();
   const LoopResult loop = RunFrameLoop(session, run, stages, pacing, 0, checks.quitAfter);
-  if (loop.end == LoopResult::End::kFailed || loop.end == LoopResult::End::kInputEnded) return Failure(loop.error);
-
-  if (!o.screenshot.empty()) {
-    if (!lastFrame.Held()) return Failure("no frame was shown, so there is no screenshot");
-    if (!lastFrame.Write(o.screenshot, width, height, error)) return Failure(error);
+  if (loop.end == LoopResult::End::kFailed || loop.end == LoopResult::End::kInputEnded) {
+    // The take so far is kept, as an interrupted one is.
+    if (!o.record.empty() && video.FramesWritten() > 0 && video.Finish(error))
+      std::fprintf(stderr, "qorfx live: the recording %s keeps the %lld frame(s) made\n", o.record.c_str(),
+                   video.FramesWritten());
+    return Failure(loop.error);
   }
-  if (!o.record.empty() && !video.Finish(error)) return Failure(error);
-  if (!o.virtualCamera.empty() && !virtualCamera.Finish(error)) return Failure(error);
+  const bool interrupted = loop.end == LoopResult::End::kStopped;
+
+  bool ok = true;
+  const auto fail = [&](const std::string& message) {
+    Failure(message);
+    ok = false;
+  };
+  if (!o.screenshot.empty()) {
+    if (!lastFrame.Held())
+      fail("no frame was shown, so there is no screenshot");
+    else if (!lastFrame.Write(o.screenshot, width, height, error))
+      fail(error);
+  }
+  bool recorded = false;
+  if (!o.record.empty()) {
+    if (video.FramesWritten() == 0)
+      video.Abort();
+    else if (!video.Finish(error))
+      fail(error);
+    else
+      recorded = true;
+  }
+  if (!o.virtualCamera.empty() && !virtualCamera.Finish(error) && !interrupted) fail(error);
+  if (interrupted) {
+    std::fprintf(stderr, "qorfx live: interrupted after %lld frame(s)\n", loop.made);
+    if (!o.record.empty())
+      std::fprintf(stderr,
+                   recorded ? "qorfx live: the recording %s holds %lld frame(s)\n"
+                            : "qorfx live: no recording was kept (%s, %lld frames)\n",
+                   o.record.c_str(), video.FramesWritten());
+    return StopExitCode();
+  }
+  if (!ok) return 1;
   std::printf("qorfx live: %lld frames of %dx%d\n", loop.made, width, height);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "commands/PluginRun.h"
 #include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/EffectSession.h"
@@ -24,15 +25,8 @@ constexpr int kMargin = 6;
 constexpr int kLabelScale = 2;
 constexpr float kSheetGrey = 0.12f;
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
-  return 2;
-}
-
-int Failure(const std::string& message) {
-  std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
-  return 1;
-}
+int Usage(const std::string& message) { return host::Usage("sheet", message); }
+int Failure(const std::string& message) { return host::Failure("sheet", message); }
 
 }  // namespace
 
@@ -65,8 +59,12 @@ int SheetCommand::Run() {
   if (!ParseNumber(o.at, at) || at < 0.0 || at > 3600.0)
     return Usage("--at wants seconds from 0 to 3600, got \"" + o.at + "\"");
   double fps = 0.0;
-  if (!ParseNumber(o.fps, fps) || !(fps > 0.0) || fps > 1000.0)
-    return Usage("--fps wants a number above 0 and at most 1000, got \"" + o.fps + "\"");
+  std::string error;
+  if (!ParseFps(o.fps, fps, error)) return Usage(error);
+  // As render treats its files: an existing picture is kept unless asked otherwise, and a
+  // folder that cannot take it is found before the first tile.
+  if (const int code = CheckOutputFile(o.out, "--out", o.overwrite, {}, error))
+    return code == 2 ? Usage(error) : Failure(error);
   const double step = std::min(1.0 / fps, kPluginMaxStep);
   char stepText[40];
   std::snprintf(stepText, sizeof stepText, "%.17g", step);
@@ -78,7 +76,6 @@ int SheetCommand::Run() {
   if (!session.OpenContext()) return Failure(session.Error());
   int tileW = 0;
   int tileH = 0;
-  std::string error;
   const OutputLimit limit = MaxOutputSide();
   if (!ParseSize(o.tile, limit.side, tileW, tileH, error)) return Usage("--tile: " + error);
 
@@ -94,10 +91,6 @@ int SheetCommand::Run() {
        {std::tuple{rowParam, "--rows", &o.rows}, {columnParam, "--columns", &o.columns}})
     if (p == nullptr || p->type != FF_TYPE_OPTION || p->options.empty())
       return Usage(std::string(option) + " wants an option parameter of the plugin, got \"" + *name + "\"");
-  // As render treats its files: an existing picture is kept unless asked otherwise.
-  std::error_code ec;
-  if (std::filesystem::exists(o.out, ec) && !o.overwrite)
-    return Failure(o.out + " exists: choose another name, or give --overwrite to replace it");
 
   const int rows = static_cast<int>(rowParam->options.size());
   const int columns = static_cast<int>(columnParam->options.size());

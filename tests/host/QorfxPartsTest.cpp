@@ -69,5 +69,36 @@ TEST(QorfxParts, AlphaAboveOneGivesOneColourInEveryOutput) {
   EXPECT_TRUE(found) << "the sheet shows the pixel in another colour";
 }
 
+TEST(QorfxParts, SheetChecksItsFileBeforeTheFirstTile) {
+  const std::string folder = FreshFolder("parts_sheet");
+  const std::string file = folder + "/notes.txt";
+  std::ofstream(file) << "kept";
+  struct Case {
+    const char* what;
+    std::string out;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a folder that does not exist yet", folder + "/new/deeper/sheet.png", 0},
+      {"a file where its folder should be", file + "/sheet.png", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = folder + "/record.txt";
+    fs::remove(record);
+    QorfxRun run;
+    run.args = {"sheet",  "--plugin", kParts, "--rows", "Max Age", "--columns", "Max Age",
+                "--tile", "8x8",      "--at", "0.1",    "--out",   c.out};
+    run.environment = {{"QORFX_TEST_RECORD", record}};
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(fs::exists(c.out), c.exitCode == 0);
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find("cannot write into"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(record)) << "the plugin drew frames before the file was checked";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hosttest

@@ -2,11 +2,15 @@
 // in ctest): it must show exactly what `render` writes, record and stream what it shows, and
 // refuse what it cannot do before any window opens.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QorfxProcess.h"
@@ -29,6 +33,12 @@ std::string Text(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
 }
 
 std::string FrameCount(const std::string& file) {
@@ -162,6 +172,22 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
       {"a file that is no camera", {"--camera", folder}, {}, 2, "there is no camera"},
       {"a recording in an unknown format", {"--record", folder + "/take.avi"}, {}, 2, "--record wants"},
       {"a stream over a file that exists", {"--virtual-camera", kept}, {}, 1, "exists"},
+      {"a virtual camera under /dev that does not exist",
+       {"--virtual-camera", "/dev/qorfx-no-video9", "--quit-after", "1"},
+       {},
+       2,
+       "v4l2loopback"},
+      {"a device under /dev that takes no video",
+       {"--virtual-camera", "/dev/null", "--quit-after", "1"},
+       {},
+       2,
+       "v4l2loopback"},
+      {"a screenshot where a file stands for its folder",
+       {"--screenshot", kept + "/shot.png"},
+       {},
+       1,
+       "cannot write into"},
+      {"a recording where a file stands for its folder", {"--record", kept + "/take.mp4"}, {}, 1, "cannot write into"},
       {"no window system", {"--quit-after", "1"}, {{"DISPLAY", ""}}, 1, "no window system"},
       {"an unknown parameter", {"--quit-after", "1", "--set", "Nonsense=1"}, {}, 2, "--set"},
   };
@@ -174,9 +200,52 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
     const QorfxResult r = RunQorfx(run);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.environment.empty() && std::find(c.args.begin(), c.args.end(), "--set") == c.args.end()) {
+      EXPECT_EQ(r.out.find("OpenGL"), std::string::npos) << "refused only after the window opened";
+    }
   }
   EXPECT_TRUE(FilesIn(folder).empty());
   EXPECT_EQ(Text(kept), "kept");
+  EXPECT_FALSE(fs::exists("/dev/qorfx-no-video9")) << "a plain file was made under /dev";
+}
+
+TEST(QorfxLive, OutputFoldersAreMadeBeforeTheFirstFrame) {
+  const std::string folder = FreshFolder("live_folders");
+  const QorfxResult r =
+      RunQorfx({"live", "--plugin", QORFX_SOURCE_PATH, "--size", "32x18", "--quit-after", "2", "--record",
+                folder + "/takes/today/take.mp4", "--screenshot", folder + "/shots/shot.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FrameCount(folder + "/takes/today/take.mp4"), "32,18,2");
+  EXPECT_TRUE(fs::exists(folder + "/shots/shot.png"));
+}
+
+TEST(QorfxLive, AStopRequestEndsTheShowAndKeepsTheTake) {
+  const struct {
+    int signal;
+    int code;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string folder = FreshFolder("live_stopped");
+    const std::string record = folder + "/plugin.txt";
+    QorfxRun run;
+    run.args = {"live", "--plugin", QORFX_SOURCE_PATH, "--size", "32x18", "--record", folder + "/take.mp4"};
+    run.environment = {{"QORFX_TEST_RECORD", record}};
+    // Stopped once the plugin has drawn a few frames.
+    run.whileRunning = [&](int pid) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Count(Text(record), "process") < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kill(pid, c.signal);
+    };
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
+    EXPECT_NE(r.err.find("interrupted after"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the recording " + folder + "/take.mp4 holds"), std::string::npos) << r.err;
+    const std::string frames = FrameCount(folder + "/take.mp4");
+    EXPECT_GE(std::stoi(frames.substr(frames.rfind(',') + 1)), 3) << frames;
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"plugin.txt", "take.mp4"}));
+  }
 }
 
 }  // namespace
