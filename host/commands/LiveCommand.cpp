@@ -98,7 +98,8 @@ int RunLive(const LiveOptions& o) {
   if (const int code = CheckOptions(o, checks)) return code;
   // A reproducible run when the environment asks for one, with the same step render uses;
   // otherwise the plugin keeps its own clock, as under any host.
-  const bool fixedStep = std::getenv("FXQOR_FIXED_DT") != nullptr;
+  const char* fixedEnvironment = std::getenv("FXQOR_FIXED_DT");
+  const bool fixedStep = fixedEnvironment != nullptr && *fixedEnvironment != '\0';
 
   std::string error;
   LiveWindow window;
@@ -154,7 +155,8 @@ int RunLive(const LiveOptions& o) {
   VideoWriter video;
   if (!o.record.empty() && !video.Open(o.record, checks.recordKind, width, height, run.fps, error))
     return Failure(error);
-  VideoStage record(video, checks.recordKind, PngOptions(), run.fps, false);
+  // Without a fixed step the take keeps real time: `--fps` frames a second, repeated or dropped.
+  VideoStage record(video, checks.recordKind, PngOptions(), run.fps, !fixedStep);
   VirtualCamera virtualCamera;
   if (!o.virtualCamera.empty() && !virtualCamera.Open(o.virtualCamera, width, height, run.fps, error))
     return Failure(error);
@@ -166,7 +168,11 @@ int RunLive(const LiveOptions& o) {
   if (!o.record.empty()) stages.push_back(&record);
   if (!o.virtualCamera.empty()) stages.push_back(&stream);
   if (!o.screenshot.empty()) stages.push_back(&lastFrame);
-  StepPacing pacing(run.step, true);
+  // A fixed step plays one step a frame, as render does; otherwise the wall clock leads, so a
+  // slow plugin drops input frames instead of playing in slow motion.
+  StepPacing stepPacing(run.step, true);
+  WallClockPacing wallClock(run.step, 0.0);
+  Pacing& pacing = fixedStep ? static_cast<Pacing&>(stepPacing) : wallClock;
   CatchStopRequests();
   const LoopResult loop = RunFrameLoop(session, run, stages, pacing, 0, checks.quitAfter);
   if (loop.end == LoopResult::End::kFailed || loop.end == LoopResult::End::kInputEnded) {
@@ -209,7 +215,10 @@ int RunLive(const LiveOptions& o) {
     return StopExitCode();
   }
   if (!ok) return 1;
-  std::printf("qorfx live: %lld frames of %dx%d\n", loop.made, width, height);
+  std::printf("qorfx live: %lld frames of %dx%d", loop.made, width, height);
+  if (wallClock.Dropped() > 0) std::printf(", %lld input frames dropped", wallClock.Dropped());
+  if (record.Dropped() > 0) std::printf(", %lld frames left out of the recording", record.Dropped());
+  std::printf("\n");
   return 0;
 }
 

@@ -35,13 +35,17 @@ void WallClockPacing::Start() { start_ = MonotonicSeconds(); }
 
 void WallClockPacing::Place(FrameState& state) {
   state.step = step_;
-  state.seconds = MonotonicSeconds() - start_;
+  // The clock starts with the first frame, whatever the stages did before it.
+  const double now = MonotonicSeconds();
+  if (lastInput_ < 0) start_ = now;
+  state.seconds = now - start_;
   // The frame due now, never one already shown: a fast plugin shows each input frame in turn.
   long long due = static_cast<long long>(std::floor(state.seconds / step_ + 1e-9));
   if (due <= lastInput_) due = lastInput_ + 1;
   if (lastInput_ >= 0 && due > lastInput_ + 1) dropped_ += due - lastInput_ - 1;
   lastInput_ = due;
   state.inputFrame = due;
+  state.dropped = dropped_;
   // The clock of a fast plugin waits for its frame.
   state.seconds = std::max(state.seconds, static_cast<double>(due) * step_);
 }

@@ -19,6 +19,7 @@ struct FrameState {
   long long inputFrame = 0;                    // the inputs' frame for it (ahead of `frame` when frames are dropped)
   double seconds = 0.0;                        // the frame's time on the run's clock, from the first output frame
   double step = 0.0;                           // seconds of one input frame
+  long long dropped = 0;                       // input frames skipped so far, the plugin being slower than the input
   double bpm = 0.0;                            // 0: no beat info
   long long beatFrame = 0;                     // frames since the beat's bar 0
   std::vector<uint32_t> pulses;                // events set to 1 for this frame alone

@@ -54,6 +54,7 @@ bool WindowStage::After(EffectSession& session, FrameState& state, std::string& 
     status_.fps = frameSeconds > 0.0 ? 1.0 / frameSeconds : 0.0;
   }
   status_.bpm = schedule_.Bpm();
+  status_.dropped = state.dropped;
   last_ = drawn;
   return true;
 }

@@ -20,8 +20,6 @@ class WindowStage : public FrameStage {
   WindowStage(LiveWindow& window, ScheduleStage& schedule, int width, int height, long long lastFrame,
               std::string windowShot);
   PanelModel& Panel() { return panel_; }
-  // Shown in the status line: input frames the run dropped so far.
-  void SetDropped(long long dropped) { status_.dropped = dropped; }
 
   bool Before(EffectSession& session, FrameState& state, std::string& error) override;
   bool After(EffectSession& session, FrameState& state, std::string& error) override;

@@ -146,9 +146,20 @@ TEST(QorfxLive, GivesEveryKindOfPluginTheInputsAndHostTimesRenderGives) {
 }
 
 TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
+  // With a fixed step a take holds one frame per frame drawn, as render writes them.
   const std::string folder = FreshFolder("live_record");
-  const QorfxResult r = RunQorfx({"live", "--size", "64x36", "--quit-after", "7", "--record", folder + "/take.mp4",
-                                  "--virtual-camera", folder + "/camera.yuv"});
+  QorfxRun run;
+  run.args = {"live",
+              "--size",
+              "64x36",
+              "--quit-after",
+              "7",
+              "--record",
+              folder + "/take.mp4",
+              "--virtual-camera",
+              folder + "/camera.yuv"};
+  run.environment = {{"FXQOR_FIXED_DT", "1"}};
+  const QorfxResult r = RunQorfx(run);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(FrameCount(folder + "/take.mp4"), "64,36,7");
   // yuv420p: a full-size luma plane and two quarter-size chroma planes per frame.
@@ -211,9 +222,20 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
 
 TEST(QorfxLive, OutputFoldersAreMadeBeforeTheFirstFrame) {
   const std::string folder = FreshFolder("live_folders");
-  const QorfxResult r =
-      RunQorfx({"live", "--plugin", QORFX_SOURCE_PATH, "--size", "32x18", "--quit-after", "2", "--record",
-                folder + "/takes/today/take.mp4", "--screenshot", folder + "/shots/shot.png"});
+  QorfxRun run;
+  run.args = {"live",
+              "--plugin",
+              QORFX_SOURCE_PATH,
+              "--size",
+              "32x18",
+              "--quit-after",
+              "2",
+              "--record",
+              folder + "/takes/today/take.mp4",
+              "--screenshot",
+              folder + "/shots/shot.png"};
+  run.environment = {{"FXQOR_FIXED_DT", "1"}};
+  const QorfxResult r = RunQorfx(run);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(FrameCount(folder + "/takes/today/take.mp4"), "32,18,2");
   EXPECT_TRUE(fs::exists(folder + "/shots/shot.png"));
@@ -246,6 +268,31 @@ TEST(QorfxLive, AStopRequestEndsTheShowAndKeepsTheTake) {
     EXPECT_GE(std::stoi(frames.substr(frames.rfind(',') + 1)), 3) << frames;
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"plugin.txt", "take.mp4"}));
   }
+}
+
+TEST(QorfxLive, ASlowPluginFollowsTheWallClockInsteadOfPlayingSlowly) {
+  // Each frame takes at least 150 ms at 30 fps: the host time moves with the clock (at least
+  // 150 ms a frame, not a 33 ms step), and the take holds 30 frames a second of it.
+  const std::string folder = FreshFolder("live_wall_clock");
+  const std::string record = folder + "/plugin.txt";
+  QorfxRun run;
+  run.args = {"live", "--plugin", QORFX_SOURCE_PATH,   "--size", "32x18", "--fps", "30", "--quit-after",
+              "4",    "--record", folder + "/take.mp4"};
+  run.environment = {{"QORFX_TEST_RECORD", record}, {"QORFX_TEST_FRAME_MS", "150"}, {"FXQOR_FIXED_DT", ""}};
+  const QorfxResult r = RunQorfx(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(Text(record));
+  std::vector<double> times;
+  std::string what;
+  double value = 0.0;
+  while (lines >> what >> value)
+    if (what == "time") times.push_back(value);
+  ASSERT_EQ(times.size(), 4u);
+  EXPECT_EQ(times[0], 0.0);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 140.0) << i;
+  const std::string frames = FrameCount(folder + "/take.mp4");
+  EXPECT_GE(std::stoi(frames.substr(frames.rfind(',') + 1)), 13) << frames;
+  EXPECT_NE(r.out.find("input frames dropped"), std::string::npos) << r.out;
 }
 
 }  // namespace
