@@ -15,12 +15,16 @@ std::string Number(double v) {
   return buffer;
 }
 
+// An option's entry as `--set` takes it (its index or name) with the value the plugin is sent.
+std::string EntryText(const ParameterInfo& p, size_t e) {
+  return std::to_string(e) + ": " + p.options[e].name + " (value " + Number(p.options[e].value) + ")";
+}
+
 std::string DefaultText(const ParameterInfo& p) {
   if (IsTextParameterType(p.type)) return "\"" + p.defaultText + "\"";
-  std::string text = Number(p.defaultValue);
-  for (const OptionEntry& entry : p.options)
-    if (entry.value == p.defaultValue) text += " (" + entry.name + ")";
-  return text;
+  for (size_t e = 0; e < p.options.size(); ++e)
+    if (p.options[e].value == p.defaultValue) return EntryText(p, e);
+  return Number(p.defaultValue);
 }
 
 // Options are ranged by their entries; the range query answers 0..1 for them.
@@ -50,6 +54,8 @@ std::vector<std::string> AlignColumns(const std::vector<std::vector<std::string>
       line += row[c];
       if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size() + 2, ' ');
     }
+    // Empty last columns leave no trailing blanks.
+    line.erase(line.find_last_not_of(' ') + 1);
     lines.push_back(line);
   }
   return lines;
@@ -105,11 +111,14 @@ int InfoCommand::Run() {
 
   const std::vector<ParameterInfo> parameters = plugin.GetParameters();
   std::printf("parameters (%zu)\n", parameters.size());
-  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group"}};
+  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group", "notes"}};
   for (const ParameterInfo& p : parameters) {
-    rows.push_back({std::to_string(p.index), p.name, ParameterTypeName(p.type), DefaultText(p), RangeText(p), p.group});
-    for (size_t e = 0; e < p.options.size(); ++e)
-      rows.push_back({"", "  " + std::to_string(e) + ": " + p.options[e].name, "", "", "", ""});
+    std::string notes = p.visible ? "" : "hidden at first";
+    if (TakesAudio(p))
+      notes = "audio: the spectrum of the input's sound or --audio, " + std::to_string(p.elements) + " values";
+    rows.push_back(
+        {std::to_string(p.index), p.name, ParameterTypeName(p.type), DefaultText(p), RangeText(p), p.group, notes});
+    for (size_t e = 0; e < p.options.size(); ++e) rows.push_back({"", "  " + EntryText(p, e), "", "", "", "", ""});
   }
   // Entry lines may be wider than the name column; they take no part in its width.
   std::vector<std::vector<std::string>> main;

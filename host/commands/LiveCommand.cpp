@@ -10,6 +10,7 @@
 #include "ffglhost/FrameLoop.h"
 #include "ffglhost/HostGlFunctions.h"
 #include "ffglhost/HostPlatform.h"
+#include "ffglhost/ParameterEventStage.h"
 #include "ffglhost/ParameterSettings.h"
 #include "ffglhost/ScheduleStage.h"
 #include "live/CameraDevice.h"
@@ -164,7 +165,8 @@ int RunLive(const LiveOptions& o) {
   LastFrameStage lastFrame;
 
   // ---- frames ----
-  std::vector<FrameStage*> stages = {&windowStage, &schedule};
+  ParameterEventStage events;
+  std::vector<FrameStage*> stages = {&events, &windowStage, &schedule};
   if (!o.record.empty()) stages.push_back(&record);
   if (!o.virtualCamera.empty()) stages.push_back(&stream);
   if (!o.screenshot.empty()) stages.push_back(&lastFrame);

@@ -11,6 +11,7 @@
 #include "ffglhost/CliValues.h"
 #include "ffglhost/FrameLoop.h"
 #include "ffglhost/HostPlatform.h"
+#include "ffglhost/ParameterEventStage.h"
 #include "ffglhost/ParameterSettings.h"
 #include "ffglhost/ScheduleStage.h"
 #include "media/FrameSinks.h"
@@ -76,7 +77,9 @@ void RenderCommand::Register(CLI::App& app) {
   command_->add_option("--splash-at", o.splashAt, "Fire \"Splash\" at these frames, e.g. 30,90");
   command_->add_option("--set", o.settings,
                        "Parameter by name, as qorfx info shows it: Style=Mercury, \"Water Amount=0.9\", "
-                       "\"Custom Tint=#ff8800\", Splash. A value outside the parameter's range is an error.");
+                       "\"Custom Tint=#ff8800\", Splash. An option takes an entry's name or its index (Style=3: "
+                       "the index qorfx info shows before each entry, not its value). A value outside the "
+                       "parameter's range is an error.");
   command_->add_flag("--green-screen", o.greenScreen,
                      "The performer on a green screen; a keyed input picks the green-screen key unless "
                      "\"Subject Key\" is set");
@@ -230,7 +233,8 @@ int RunRender(const RenderOptions& o) {
   PngFramesStage pngFrames(o.outDir, frames, width, height, framePng);
   VideoStage videoStage(video, videoKind, framePng, fps, false);
   ProgressStage progress(kCommand, expected, StandardErrorIsTerminal(), logSeconds);
-  std::vector<FrameStage*> stages = {&schedule};
+  ParameterEventStage events;
+  std::vector<FrameStage*> stages = {&schedule, &events};
   if (writeFrames) stages.push_back(&pngFrames);
   if (!o.video.empty()) stages.push_back(&videoStage);
   stages.push_back(&progress);

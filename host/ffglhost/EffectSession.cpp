@@ -64,6 +64,12 @@ bool EffectSession::Open(const SessionOptions& options) {
     error_ = "the plugin refused instantiation";
     return false;
   }
+  // An instance may start with names and visibility of its own.
+  for (ParameterInfo& p : parameters_) {
+    p.displayName = host_.GetDisplayName(instance_, p.index);
+    p.visible = host_.GetVisible(instance_, p.index);
+  }
+  events_.reserve(parameters_.size());
   return true;
 }
 
@@ -81,6 +87,22 @@ void EffectSession::Close() {
   initialised_ = false;
   host_.Unload();
   context_.Destroy();
+}
+
+bool EffectSession::PollParameterEvents() {
+  if (instance_ == nullptr) return false;
+  host_.GetParameterEvents(instance_, events_);
+  bool changed = false;
+  for (const ParameterEvent& e : events_) {
+    auto p = std::find_if(parameters_.begin(), parameters_.end(),
+                          [&](const ParameterInfo& q) { return q.index == e.index; });
+    if (p == parameters_.end()) continue;
+    if ((e.flags & FF_EVENT_FLAG_DISPLAY_NAME) != 0) p->displayName = host_.GetDisplayName(instance_, e.index);
+    if ((e.flags & FF_EVENT_FLAG_VISIBILITY) != 0) p->visible = host_.GetVisible(instance_, e.index);
+    changed = true;
+  }
+  if (changed) ++revision_;
+  return changed;
 }
 
 int EffectSession::IndexOf(const std::string& name) const {

@@ -99,6 +99,11 @@ class EffectSession {
   PluginHost& Host() { return host_; }
   FFInstanceID Instance() const { return instance_; }
   const std::vector<ParameterInfo>& Parameters() const { return parameters_; }
+  // Reads the instance's pending parameter events and follows them in Parameters(): display
+  // names and visibility. True when anything a panel shows changed (names, visibility or values);
+  // Revision() counts those changes.
+  bool PollParameterEvents();
+  unsigned Revision() const { return revision_; }
   const HostFramebuffer& Output() const { return output_; }
   int Width() const { return options_.width; }
   int Height() const { return options_.height; }
@@ -119,6 +124,8 @@ class EffectSession {
   uint32_t inputsUsed_ = 1;
   long long framesSent_ = 0;
   double nextHostTimeMs_ = -1.0;  // negative: from the frame count
+  std::vector<ParameterEvent> events_;
+  unsigned revision_ = 0;
   std::string error_;
   bool initialised_ = false;
   bool external_ = false;  // the caller's context, current on this thread

@@ -15,6 +15,15 @@ WindowStage::WindowStage(LiveWindow& window, ScheduleStage& schedule, int width,
   status_.outputHeight = height;
 }
 
+void WindowStage::Follow(EffectSession& session) {
+  // Built once, and again when the plugin renamed, hid or showed parameters.
+  if (built_ && revision_ == session.Revision()) return;
+  built_ = true;
+  revision_ = session.Revision();
+  panel_.Build(session.Parameters());
+  panel_.Refresh(session.Host(), session.Instance());
+}
+
 bool WindowStage::Before(EffectSession& session, FrameState& state, std::string& error) {
   if (!window_.Poll()) {
     state.end = true;
@@ -30,11 +39,7 @@ bool WindowStage::Before(EffectSession& session, FrameState& state, std::string&
   }
   if (keys.fire && panel_.FirstEvent() >= 0) panel_.Fire(static_cast<size_t>(panel_.FirstEvent()));
   keys = KeyPresses{};
-  if (!built_) {
-    built_ = true;
-    panel_.Build(session.Parameters());
-    panel_.Refresh(session.Host(), session.Instance());
-  }
+  Follow(session);
   if (!panel_.Apply(session.Host(), session.Instance(), state.pulses, error)) return false;
   status_.hostSeconds = session.NextHostTimeMs() / 1000.0;
   return true;
@@ -42,6 +47,7 @@ bool WindowStage::Before(EffectSession& session, FrameState& state, std::string&
 
 bool WindowStage::After(EffectSession& session, FrameState& state, std::string& error) {
   status_.pluginMs = state.processMs;
+  Follow(session);
   panel_.Refresh(session.Host(), session.Instance());
   const bool shot = state.frame == lastFrame_;
   if (!window_.Draw(session.Output(), showPanel_ ? &panel_ : nullptr, status_, shot ? windowShot_ : std::string(),

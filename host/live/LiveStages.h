@@ -25,6 +25,8 @@ class WindowStage : public FrameStage {
   bool After(EffectSession& session, FrameState& state, std::string& error) override;
 
  private:
+  void Follow(EffectSession& session);
+
   LiveWindow& window_;
   ScheduleStage& schedule_;
   PanelModel panel_;
@@ -34,6 +36,7 @@ class WindowStage : public FrameStage {
   long long lastFrame_;
   std::string windowShot_;
   bool built_ = false;
+  unsigned revision_ = 0;
   double last_ = -1.0;
   double start_;
 };

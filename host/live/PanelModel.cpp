@@ -47,12 +47,12 @@ void PanelModel::Build(const std::vector<ParameterInfo>& panel) {
     texts_[i] = p.defaultText;
     if (!p.visible || p.type == FF_TYPE_BUFFER) continue;
     PanelControl control;
-    control.label = p.name;
+    control.label = ShownName(p);
     control.kind = KindOf(p.type);
     control.parameters.push_back(i);
     if (IsColourAt(panel, i)) {
       control.kind = ControlKind::kColour;
-      control.label = ColourLabel(p.name);
+      control.label = ColourLabel(ShownName(p));
       control.parameters.push_back(i + 1);
       control.parameters.push_back(i + 2);
     }

@@ -100,5 +100,47 @@ TEST(QorfxParts, SheetChecksItsFileBeforeTheFirstTile) {
   }
 }
 
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(QorfxParts, AnOptionIsSetByTheIndexOrNameInfoShows) {
+  // "Max Age" has entries 1/2, 1, 2, 4 and 16 beats, valued 0.5, 1, 2, 4, 16: an index and a
+  // value are easily taken for each other.
+  const QorfxResult info = RunQorfx({"info", kParts});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* shown : {"3: 4 beats (value 4)  5 entries", "4: 16 beats (value 16)\n", "0: 1/2 beat (value 0.5)"})
+    EXPECT_NE(info.out.find(shown), std::string::npos) << shown << "\n" << info.out;
+  EXPECT_NE(info.out.find("audio: "), std::string::npos) << info.out;
+
+  const std::string folder = FreshFolder("parts_option");
+  struct Case {
+    const char* setting;
+    int exitCode;
+    const char* sent;  // the value the plugin gets, or the message
+  };
+  const Case cases[] = {
+      {"Max Age=4", 0, "age 16\n"},
+      {"max age=16 beats", 0, "age 16\n"},
+      {"Max Age=0", 0, "age 0.5\n"},
+      {"Max Age=16", 2, "16 is the value of entry 4"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const std::string record = folder + "/" + std::to_string(n++) + ".txt";
+    QorfxRun run;
+    run.args = {"render", "--plugin", kParts,          "--size", "8x8",    "--frames",
+                "1",      "--out",    record + "_out", "--set",  c.setting};
+    run.environment = {{"QORFX_TEST_RECORD", record}};
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE((c.exitCode == 0 ? Text(record) : r.err).find(c.sent), std::string::npos) << r.err << Text(record);
+  }
+}
+
 }  // namespace
 }  // namespace hosttest

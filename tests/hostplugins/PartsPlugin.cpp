@@ -106,9 +106,10 @@ FFResult Process(Instance& in, const ProcessOpenGLStruct& frame) {
   uint32_t loudest = 0;
   for (uint32_t e = 1; e < kSoundElements; ++e)
     if (in.sound[e] > in.sound[loudest]) loudest = e;
-  char line[96];
-  std::snprintf(line, sizeof line, "frame %lld rate %u loudest %u level %g\n", in.frames, in.sampleRate,
-                in.sound[loudest] > 0.0f ? loudest : 0u, static_cast<double>(in.sound[loudest]));
+  char line[128];
+  std::snprintf(line, sizeof line, "frame %lld rate %u loudest %u level %g age %g\n", in.frames, in.sampleRate,
+                in.sound[loudest] > 0.0f ? loudest : 0u, static_cast<double>(in.sound[loudest]),
+                static_cast<double>(in.values[kMaxAge]));
   Record(line);
   ++in.frames;
   return FF_SUCCESS;
