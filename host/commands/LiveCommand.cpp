@@ -17,6 +17,7 @@
 #include "live/LiveStages.h"
 #include "live/LiveWindow.h"
 #include "live/VirtualCamera.h"
+#include "media/AudioSpectrum.h"
 #include "media/FrameSinks.h"
 #include "media/Video.h"
 
@@ -77,6 +78,7 @@ void LiveCommand::Register(CLI::App& app) {
   command_->add_option("--bpm", o.bpm, "Tempo sent to the plugin as beat info every frame (T taps a new one)");
   command_->add_option("--set", o.settings, "Parameter by name before the first frame, as `render --set` takes it");
   command_->add_flag("--green-screen", o.greenScreen, "The performer on a green screen, keyed green");
+  command_->add_option("--audio", o.audio, kAudioHelp);
   command_->add_option("--record", o.record,
                        "Record the plugin's output at its own size into FILE.mp4 (H.264), .gif or .mov (ProRes "
                        "4444 with alpha)");
@@ -138,6 +140,7 @@ int RunLive(const LiveOptions& o) {
   runOptions.fps = o.fps;
   runOptions.bpm = o.bpm;
   runOptions.settings = o.settings;
+  runOptions.audio = o.audio;
   runOptions.greenScreen = o.greenScreen;
   runOptions.loop = true;
   runOptions.fixedStep = fixedStep;
@@ -166,7 +169,11 @@ int RunLive(const LiveOptions& o) {
 
   // ---- frames ----
   ParameterEventStage events;
+  AudioStream sound;
+  AudioSpectrumStage spectrum(session, run.audioFrom.empty() ? nullptr : &sound);
+  if (spectrum.Active() && !run.audioFrom.empty() && !sound.Open(run.audioFrom, error)) return Failure(error);
   std::vector<FrameStage*> stages = {&events, &windowStage, &schedule};
+  if (spectrum.Active()) stages.push_back(&spectrum);
   if (!o.record.empty()) stages.push_back(&record);
   if (!o.virtualCamera.empty()) stages.push_back(&stream);
   if (!o.screenshot.empty()) stages.push_back(&lastFrame);

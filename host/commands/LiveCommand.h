@@ -16,6 +16,7 @@ struct LiveOptions {
   std::string pluginPath;
   std::vector<std::string> inputs;  // empty: the built-in performer
   std::string camera;
+  std::string audio;
   std::string size;
   std::string fps = "30";
   std::string bpm;

@@ -107,6 +107,8 @@ int PluginRun::Open(const RunOptions& o, EffectSession& session) {
   std::string error;
   if (!o.fps.empty() && !ParseFps(o.fps, fps, error)) return Usage(c, error);
   if (!o.bpm.empty() && !ParseBpm(o.bpm, bpm, error)) return Usage(c, error);
+  std::error_code ec;
+  if (!o.audio.empty() && !fs::is_regular_file(o.audio, ec)) return Usage(c, "--audio: there is no file " + o.audio);
   const OutputLimit limit = MaxOutputSide();
   if (!o.size.empty() && !ParseSize(o.size, limit.side, width, height, error))
     return Usage(
@@ -193,6 +195,9 @@ int PluginRun::Open(const RunOptions& o, EffectSession& session) {
     return code == 2 ? Usage(c, error) : Failure(c, error);
   if (!note.empty()) std::fprintf(stderr, "qorfx %s: note: %s\n", c.c_str(), note.c_str());
   for (InputSource& in : inputs) in.SetLoop(o.loop);
+  audioFrom = o.audio;
+  for (size_t k = 0; k < inputs.size() && audioFrom.empty(); ++k)
+    if (inputs[k].IsVideo() && inputs[k].Facts().hasAudio) audioFrom = inputs[k].Files().front();
   return 0;
 }
 

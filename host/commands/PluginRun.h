@@ -31,6 +31,10 @@ int CheckOutputFile(const std::string& path, const std::string& option, bool ove
 // The folder made when missing and checked to take a file. False with `error` set.
 bool PrepareOutputFolder(const std::string& folder, std::string& error);
 
+constexpr const char* kAudioHelp =
+    "Sound for the plugin's audio parameters, which get its spectrum at each frame's time (any file ffmpeg "
+    "reads; default: the input's own sound). Without sound they get silence";
+
 struct RunOptions {
   std::string command;  // in messages: "qorfx COMMAND: ..."
   std::string pluginPath;
@@ -41,6 +45,7 @@ struct RunOptions {
   std::string fps;                  // empty: the first input video's own rate, or 30
   std::string bpm;
   std::vector<std::string> settings;
+  std::string audio;  // the sound for audio parameters; empty: the first input's sound, if any
   bool greenScreen = false;
   bool loop = false;       // inputs play again from their start when they end
   bool fixedStep = false;  // the plugin takes the run's step as its fixed step (FXQOR_FIXED_DT)
@@ -62,6 +67,7 @@ class PluginRun : public InputFeed {
   double bpm = 0.0;
   std::vector<InputSource> inputs;    // one per plugin input; the camera's slot is left unopened
   std::vector<uint32_t> firstPulses;  // events `--set` fires on the first frame
+  std::string audioFrom;              // the file whose sound the audio parameters get; empty: silence
   // The files the inputs read, and a description of what the plugin is run on.
   std::vector<std::string> InputFiles() const;
   std::string Describe() const;

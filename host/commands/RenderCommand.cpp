@@ -14,6 +14,7 @@
 #include "ffglhost/ParameterEventStage.h"
 #include "ffglhost/ParameterSettings.h"
 #include "ffglhost/ScheduleStage.h"
+#include "media/AudioSpectrum.h"
 #include "media/FrameSinks.h"
 #include "media/ImageIO.h"
 #include "media/OutputFiles.h"
@@ -88,6 +89,7 @@ void RenderCommand::Register(CLI::App& app) {
                        "Also encode FILE.mp4 (H.264), .gif or .mov (ProRes 4444 with alpha). A video input's sound "
                        "is carried into .mp4 and .mov, cut to the frames rendered. Interrupted, the video keeps the "
                        "frames made so far");
+  command_->add_option("--audio", o.audio, kAudioHelp);
   command_->add_flag("--overwrite", o.overwrite, "Replace the files of an earlier render (and nothing else)");
 }
 
@@ -135,6 +137,7 @@ int RunRender(const RenderOptions& o) {
   runOptions.fps = o.fps;
   runOptions.bpm = o.bpm;
   runOptions.settings = o.settings;
+  runOptions.audio = o.audio;
   runOptions.greenScreen = o.greenScreen;
   runOptions.fixedStep = true;
   runOptions.startSeconds = startSeconds;
@@ -234,7 +237,11 @@ int RunRender(const RenderOptions& o) {
   VideoStage videoStage(video, videoKind, framePng, fps, false);
   ProgressStage progress(kCommand, expected, StandardErrorIsTerminal(), logSeconds);
   ParameterEventStage events;
+  AudioStream sound;
+  AudioSpectrumStage spectrum(session, run.audioFrom.empty() ? nullptr : &sound);
+  if (spectrum.Active() && !run.audioFrom.empty() && !sound.Open(run.audioFrom, error)) return fail(error);
   std::vector<FrameStage*> stages = {&schedule, &events};
+  if (spectrum.Active()) stages.push_back(&spectrum);
   if (writeFrames) stages.push_back(&pngFrames);
   if (!o.video.empty()) stages.push_back(&videoStage);
   stages.push_back(&progress);

@@ -26,6 +26,7 @@ struct RenderOptions {
   std::string splashAt;
   std::string flatten;
   std::string video;
+  std::string audio;
   bool greenScreen = false;
   bool overwrite = false;
   bool loop = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QorfxProcess.h"
+#include "media/ChildProcess.h"
 #include "media/ImageIO.h"
 
 namespace hosttest {
@@ -140,6 +141,49 @@ TEST(QorfxParts, AnOptionIsSetByTheIndexOrNameInfoShows) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE((c.exitCode == 0 ? Text(record) : r.err).find(c.sent), std::string::npos) << r.err << Text(record);
   }
+}
+
+TEST(QorfxParts, AudioParametersGetTheSpectrumOfTheSound) {
+  // A sine exactly on bin 20 of the 512-sample window a 256-value buffer gets (44100 Hz).
+  const std::string folder = FreshFolder("parts_audio");
+  const std::string sine = folder + "/sine.wav";
+  std::string out, error;
+  ASSERT_TRUE(host::RunForOutput({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                  "sine=frequency=1722.65625:sample_rate=44100:duration=2", "file:" + sine},
+                                 out, error))
+      << error;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* each;  // what every frame's record line holds
+  };
+  const Case cases[] = {
+      {"a sine given as --audio", {"--audio", sine}, "rate 44100 loudest 20 "},
+      {"no sound: silence", {}, "rate 44100 loudest 0 level 0 "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = folder + "/" + std::to_string(n++) + ".txt";
+    QorfxRun run;
+    run.args = {"render", "--plugin", kParts, "--size", "8x8", "--frames", "4", "--out", record + "_out"};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    run.environment = {{"QORFX_TEST_RECORD", record}};
+    const QorfxResult r = RunQorfx(run);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(Text(record));
+    int frames = 0;
+    for (std::string line; std::getline(lines, line); ++frames) EXPECT_NE(line.find(c.each), std::string::npos) << line;
+    EXPECT_EQ(frames, 4);
+  }
+  // The sine's amplitude is ffmpeg's 1/8 of full scale: its bin says so.
+  std::istringstream first(Text(folder + "/0.txt"));
+  std::string word;
+  double level = 0.0;
+  while (first >> word && word != "level") {
+  }
+  first >> level;
+  EXPECT_NEAR(level, 0.125, 0.01);
 }
 
 }  // namespace
