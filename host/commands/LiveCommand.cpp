@@ -12,6 +12,7 @@
 #include "ffglhost/HostPlatform.h"
 #include "ffglhost/ParameterEventStage.h"
 #include "ffglhost/ParameterSettings.h"
+#include "ffglhost/PluginLog.h"
 #include "ffglhost/ScheduleStage.h"
 #include "live/CameraDevice.h"
 #include "live/LiveStages.h"
@@ -154,6 +155,11 @@ int RunLive(const LiveOptions& o) {
   for (uint32_t index : run.firstPulses)
     schedule.At(0, ParameterAction{ParameterAction::Kind::kPulse, index, 0.0f, {}});
   WindowStage windowStage(window, schedule, width, height, checks.quitAfter - 1, o.windowShot);
+  // The plugin's messages go to the panel from here on (the loop's thread; the sink is ours).
+  SetPluginLogSink([&windowStage](const std::string& line) { windowStage.Panel().AddLog(line); });
+  struct SinkReset {
+    ~SinkReset() { SetPluginLogSink(nullptr); }
+  } sinkReset;
 
   // ---- outputs ----
   VideoWriter video;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ffglhost/HostGlFunctions.h"
+#include "ffglhost/PluginLog.h"
 
 namespace host {
 
@@ -43,7 +44,10 @@ bool EffectSession::Open(const SessionOptions& options) {
     return false;
   }
   description_ = PluginDescription();
-  if (!host_.GetInfo(description_) || !host_.Initialise()) {
+  const bool described = host_.GetInfo(description_);
+  // Before initialising: a plugin may have something to say from then on.
+  if (described) InstallPluginLog(host_, description_.name);
+  if (!described || !host_.Initialise()) {
     error_ = "the plugin refused information or initialisation";
     return false;
   }

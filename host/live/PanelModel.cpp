@@ -33,6 +33,12 @@ std::string ColourLabel(const std::string& name) {
 
 }  // namespace
 
+void PanelModel::AddLog(const std::string& line) {
+  constexpr size_t kKept = 6;
+  if (log_.size() == kKept) log_.erase(log_.begin());
+  log_.push_back(line);
+}
+
 void PanelModel::Build(const std::vector<ParameterInfo>& panel) {
   panel_ = panel;
   groups_.clear();

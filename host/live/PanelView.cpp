@@ -86,6 +86,7 @@ void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float 
   else
     ImGui::Text("%dx%d   no beat (T taps)", status.outputWidth, status.outputHeight);
   ImGui::TextDisabled("Space event  Tab panel  F full screen  Esc quit");
+  for (const std::string& line : model.Log()) ImGui::TextWrapped("%s", line.c_str());
   ImGui::PushItemWidth(-ImGui::GetWindowWidth() * 0.42f);
   for (const PanelGroup& group : model.Groups()) {
     const char* name = group.name.empty() ? "Parameters" : group.name.c_str();

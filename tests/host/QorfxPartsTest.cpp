@@ -186,5 +186,14 @@ TEST(QorfxParts, AudioParametersGetTheSpectrumOfTheSound) {
   EXPECT_NEAR(level, 0.125, 0.01);
 }
 
+TEST(QorfxParts, ThePluginsOwnMessagesAreShownWithItsName) {
+  const std::string folder = FreshFolder("parts_log");
+  const QorfxResult r =
+      RunQorfx({"render", "--plugin", kParts, "--size", "8x8", "--frames", "1", "--out", folder, "--set", "Rename"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("[Test Parts] instance made\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[Test Parts] renamed Level to Gain\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace hosttest

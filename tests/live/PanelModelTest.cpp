@@ -12,6 +12,7 @@
 #include "ffglhost/FrameDriver.h"
 #include "ffglhost/FrameLoop.h"
 #include "ffglhost/ParameterEventStage.h"
+#include "ffglhost/PluginLog.h"
 #include "ffglhost/ScheduleStage.h"
 #include "live/PanelModel.h"
 #include "live/TapTempo.h"
@@ -172,6 +173,9 @@ TEST(TapTempo, TheMeanOfTheLastTapsAndAPauseStartsAgain) {
 TEST(PanelOnParts, RenamedHiddenAndChangedParametersAreFollowed) {
   // "Rename" makes the plugin call "Level" "Gain", set it to 0.25 and hide "Spare", announcing
   // each through its parameter events; the loop polls them after each frame.
+  host::PanelModel model;
+  // The plugin's own messages reach the panel's log, marked with its name.
+  host::SetPluginLogSink([&model](const std::string& line) { model.AddLog(line); });
   host::EffectSession session;
   host::SessionOptions options;
   options.pluginPath = QORFX_PARTS_PATH;
@@ -179,7 +183,6 @@ TEST(PanelOnParts, RenamedHiddenAndChangedParametersAreFollowed) {
   options.height = 8;
   ASSERT_TRUE(session.Open(options)) << session.Error();
   ASSERT_TRUE(session.UseInputs(0));
-  host::PanelModel model;
   model.Build(session.Parameters());
   ASSERT_EQ(Labels(model.Groups().at(0)), (std::vector<std::string>{"Level", "Spare", "Rename", "Max Age"}));
 
@@ -202,6 +205,9 @@ TEST(PanelOnParts, RenamedHiddenAndChangedParametersAreFollowed) {
   model.Refresh(session.Host(), session.Instance());
   EXPECT_EQ(Labels(model.Groups().at(0)), (std::vector<std::string>{"Gain", "Rename", "Max Age"}));
   EXPECT_FLOAT_EQ(model.Value(0), 0.25f);
+  host::SetPluginLogSink(nullptr);
+  EXPECT_EQ(model.Log(),
+            (std::vector<std::string>{"[Test Parts] instance made", "[Test Parts] renamed Level to Gain"}));
 }
 
 }  // namespace
