@@ -163,7 +163,20 @@ int RunLive(const LiveOptions& o) {
 
   // ---- outputs ----
   VideoWriter video;
-  if (!o.record.empty() && !video.Open(o.record, checks.recordKind, width, height, run.fps, error))
+  // An input's sound is carried into the take as render carries it; it plays once, not looped.
+  std::string soundFrom;
+  std::string soundNote;
+  for (const InputSource& in : run.inputs)
+    if (in.IsVideo() && in.Facts().hasAudio) {
+      if (CarriesAudio(checks.recordKind)) {
+        soundFrom = in.Files().front();
+        soundNote = "with the sound of " + soundFrom + " (once, not looped)";
+      } else {
+        soundNote = "the input's sound was dropped (a GIF holds no sound)";
+      }
+      break;
+    }
+  if (!o.record.empty() && !video.Open(o.record, checks.recordKind, width, height, run.fps, error, soundFrom))
     return Failure(error);
   // Without a fixed step the take keeps real time: `--fps` frames a second, repeated or dropped.
   VideoStage record(video, checks.recordKind, PngOptions(), run.fps, !fixedStep);
@@ -234,6 +247,7 @@ int RunLive(const LiveOptions& o) {
   if (wallClock.Dropped() > 0) std::printf(", %lld input frames dropped", wallClock.Dropped());
   if (record.Dropped() > 0) std::printf(", %lld frames left out of the recording", record.Dropped());
   std::printf("\n");
+  if (recorded && !soundNote.empty()) std::printf("  recording %s, %s\n", o.record.c_str(), soundNote.c_str());
   return 0;
 }
 

@@ -75,7 +75,14 @@ void RenderCommand::Register(CLI::App& app) {
       ->capture_default_str();
   command_->add_option("--warmup", o.warmup, "Frames run before the first written one")->capture_default_str();
   command_->add_option("--bpm", o.bpm, "Tempo sent to the plugin as beat info every frame");
-  command_->add_option("--splash-at", o.splashAt, "Fire \"Splash\" at these frames, e.g. 30,90");
+  command_->add_option("--splash-at", o.splashAt,
+                       "Fire \"Splash\" at these frames, e.g. 30,90 (short for --at 30 Splash --at 90 Splash)");
+  command_
+      ->add_option("--at", o.at,
+                   "FRAME NAME[=VALUE]: set a parameter from that frame on, or fire an event at it, as --set "
+                   "takes them; give it as often as needed")
+      ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   command_->add_option("--set", o.settings,
                        "Parameter by name, as qorfx info shows it: Style=Mercury, \"Water Amount=0.9\", "
                        "\"Custom Tint=#ff8800\", Splash. An option takes an entry's name or its index (Style=3: "
@@ -116,6 +123,7 @@ int RunRender(const RenderOptions& o) {
   if (!o.bpm.empty() && !ParseBpm(o.bpm, bpm, error)) return Usage(error);
   std::vector<long long> splashFrames;
   if (!o.splashAt.empty() && !ParseFrameList(o.splashAt, splashFrames, error)) return Usage("--splash-at " + error);
+  if (o.at.size() % 2 != 0) return Usage("--at wants a frame and a NAME[=VALUE] each time, e.g. --at 30 Splash");
   PngOptions framePng;
   if (!o.flatten.empty()) {
     if (!ParseColour(o.flatten, framePng.flattenRgb, error)) return Usage("--flatten " + error);
@@ -173,8 +181,22 @@ int RunRender(const RenderOptions& o) {
     return Usage("--splash-at needs an event parameter named \"Splash\", which this plugin lacks");
   for (uint32_t index : run.firstPulses)
     schedule.At(0, ParameterAction{ParameterAction::Kind::kPulse, index, 0.0f, {}});
-  for (long long frame : splashFrames)
-    schedule.At(frame, ParameterAction{ParameterAction::Kind::kPulse, splash->index, 0.0f, {}});
+  std::vector<std::pair<long long, std::string>> planned;
+  for (long long frame : splashFrames) planned.emplace_back(frame, splash->name);
+  for (size_t i = 0; i + 1 < o.at.size(); i += 2) {
+    long long frame = 0;
+    if (!WholeOption(o.at[i], "--at", 0, frame, error)) return Usage(error);
+    planned.emplace_back(frame, o.at[i + 1]);
+  }
+  for (const auto& [frame, setting] : planned) {
+    std::vector<ParameterAction> actions;
+    if (!ResolveSetting(session.Parameters(), setting, actions, error)) return Usage("--at: " + error);
+    for (const ParameterAction& a : actions) schedule.At(frame, a);
+    // A frame the render never reaches is most likely a slip.
+    if (frames > 0 && frame >= frames)
+      std::fprintf(stderr, "qorfx render: note: \"%s\" at frame %lld is past the last frame (%lld): it never happens\n",
+                   setting.c_str(), frame, frames - 1);
+  }
 
   // ---- outputs ----
   const std::vector<std::string> inputFiles = run.InputFiles();

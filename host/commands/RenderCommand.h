@@ -32,6 +32,7 @@ struct RenderOptions {
   bool loop = false;
   std::string logEvery = "5";         // seconds between progress lines when not on a terminal
   std::vector<std::string> settings;  // NAME=VALUE
+  std::vector<std::string> at;        // FRAME, NAME[=VALUE], FRAME, NAME[=VALUE], ...
 };
 
 class RenderCommand {

@@ -124,9 +124,9 @@ TEST(QorfxParts, AnOptionIsSetByTheIndexOrNameInfoShows) {
     const char* sent;  // the value the plugin gets, or the message
   };
   const Case cases[] = {
-      {"Max Age=4", 0, "age 16\n"},
-      {"max age=16 beats", 0, "age 16\n"},
-      {"Max Age=0", 0, "age 0.5\n"},
+      {"Max Age=4", 0, "age 16 "},
+      {"max age=16 beats", 0, "age 16 "},
+      {"Max Age=0", 0, "age 0.5 "},
       {"Max Age=16", 2, "16 is the value of entry 4"},
   };
   int n = 0;
@@ -193,6 +193,56 @@ TEST(QorfxParts, ThePluginsOwnMessagesAreShownWithItsName) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("[Test Parts] instance made\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[Test Parts] renamed Level to Gain\n"), std::string::npos) << r.err;
+}
+
+TEST(QorfxParts, AtSetsAParameterOrFiresAnEventAtAFrame) {
+  // "Rename" drops "Level" to 0.25 when it fires; fired at frame 1, frame 0 still has 0.5.
+  const std::string folder = FreshFolder("parts_at");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<const char*> frames;  // what each frame's record line holds, in order
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an event and a value at later frames",
+       {"--at", "1", "Rename", "--at", "2", "Max Age=1"},
+       0,
+       {"age 4 gain 0.5\n", "age 4 gain 0.25\n", "age 1 gain 0.25\n"},
+       ""},
+      {"a frame past the last",
+       {"--at", "7", "Rename"},
+       0,
+       {"gain 0.5\n", "gain 0.5\n", "gain 0.5\n"},
+       "\"Rename\" at frame 7 is past the last frame (2)"},
+      {"a frame without its setting", {"--at", "1"}, 2, {}, "--at wants a frame and a NAME[=VALUE]"},
+      {"an unknown name", {"--at", "1", "Nonsense"}, 2, {}, "--at: "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = folder + "/" + std::to_string(n++) + ".txt";
+    QorfxRun run;
+    run.args = {"render", "--plugin", kParts, "--size", "8x8", "--frames", "3", "--out", record + "_out"};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    run.environment = {{"QORFX_TEST_RECORD", record}};
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    std::istringstream lines(Text(record));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line + "\n");
+    ASSERT_EQ(got.size(), c.frames.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NE(got[i].find(c.frames[i]), std::string::npos) << got[i];
+  }
+}
+
+TEST(QorfxParts, AFolderGivenAsInputIsCalledAFolder) {
+  const std::string folder = FreshFolder("input_folder");
+  const QorfxResult r = RunQorfx({"render", "--input", folder, "--out", folder + "/out", "--frames", "1"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("the input " + folder + " is a folder"), std::string::npos) << r.err;
 }
 
 }  // namespace

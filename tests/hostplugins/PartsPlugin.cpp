@@ -107,9 +107,9 @@ FFResult Process(Instance& in, const ProcessOpenGLStruct& frame) {
   for (uint32_t e = 1; e < kSoundElements; ++e)
     if (in.sound[e] > in.sound[loudest]) loudest = e;
   char line[128];
-  std::snprintf(line, sizeof line, "frame %lld rate %u loudest %u level %g age %g\n", in.frames, in.sampleRate,
+  std::snprintf(line, sizeof line, "frame %lld rate %u loudest %u level %g age %g gain %g\n", in.frames, in.sampleRate,
                 in.sound[loudest] > 0.0f ? loudest : 0u, static_cast<double>(in.sound[loudest]),
-                static_cast<double>(in.values[kMaxAge]));
+                static_cast<double>(in.values[kMaxAge]), static_cast<double>(in.values[kLevel]));
   Record(line);
   ++in.frames;
   return FF_SUCCESS;

@@ -295,5 +295,28 @@ TEST(QorfxLive, ASlowPluginFollowsTheWallClockInsteadOfPlayingSlowly) {
   EXPECT_NE(r.out.find("input frames dropped"), std::string::npos) << r.out;
 }
 
+TEST(QorfxLive, ATakeCarriesTheInputsSound) {
+  const std::string folder = FreshFolder("live_sound");
+  const std::string clip = folder + "/clip.mp4";
+  std::string out, error;
+  ASSERT_TRUE(host::RunForOutput(
+      {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x18:rate=30:duration=1", "-f", "lavfi",
+       "-i", "sine=frequency=440:duration=1", "-shortest", "-pix_fmt", "yuv420p", "file:" + clip},
+      out, error))
+      << error;
+  QorfxRun run;
+  run.args = {"live",         "--plugin", QORFX_EFFECT_PATH, "--input",           clip,
+              "--quit-after", "3",        "--record",        folder + "/take.mp4"};
+  run.environment = {{"FXQOR_FIXED_DT", "1"}};
+  const QorfxResult r = RunQorfx(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("with the sound of " + clip), std::string::npos) << r.out;
+  ASSERT_TRUE(host::RunForOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                  "file:" + folder + "/take.mp4"},
+                                 out, error))
+      << error;
+  EXPECT_NE(out.find("audio"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace hosttest
