@@ -40,19 +40,20 @@ struct LiveChecks {
 int CheckOptions(const LiveOptions& o, LiveChecks& checks) {
   std::string error;
   double number = 0.0;
-  if (!ParseFps(o.fps, number, error)) return Usage(error);
-  if (!o.bpm.empty() && !ParseBpm(o.bpm, number, error)) return Usage(error);
+  if (!ParseFps(o.run.fps, number, error)) return Usage(error);
+  if (!o.run.bpm.empty() && !ParseBpm(o.run.bpm, number, error)) return Usage(error);
   if (!o.quitAfter.empty() && (!ParseWholeNumber(o.quitAfter, checks.quitAfter) || checks.quitAfter < 1))
     return Usage("--quit-after wants a whole number from 1, got \"" + o.quitAfter + "\"");
   if (!o.record.empty() && !VideoKindFor(o.record, checks.recordKind))
     return Usage("--record wants a file name ending in .mp4, .gif or .mov, got \"" + o.record + "\"");
-  if (!o.camera.empty() && !CameraExists(o.camera)) return Usage("--camera: there is no camera " + o.camera);
+  if (!o.run.camera.empty() && !CameraExists(o.run.camera))
+    return Usage("--camera: there is no camera " + o.run.camera);
   if (!o.screenshot.empty() && !SameName(fs::path(o.screenshot).extension().string(), ".png"))
     return Usage("--screenshot wants a file name ending in .png, got \"" + o.screenshot + "\"");
   for (const auto& [file, option] :
        {std::pair{&o.record, "--record"}, {&o.screenshot, "--screenshot"}, {&o.windowShot, "--window-shot"}})
     if (!file->empty())
-      if (const int code = CheckOutputFile(*file, option, o.overwrite, o.inputs, error))
+      if (const int code = CheckOutputFile(*file, option, o.overwrite, o.run.inputs, error))
         return code == 2 ? Usage(error) : Failure(error);
   if (!o.virtualCamera.empty() && !VirtualCamera::CheckTarget(o.virtualCamera, error)) return Usage(error);
   // A device or a pipe is a stream's target; an existing file would be written over.
@@ -66,20 +67,21 @@ int CheckOptions(const LiveOptions& o, LiveChecks& checks) {
 
 void LiveCommand::Register(CLI::App& app) {
   LiveOptions& o = options;
+  o.run.fps = "30";  // the window's pace is its own, whatever an input's rate
   command_ = app.add_subcommand("live", "Show a plugin's output in a window, with its parameters at hand");
-  command_->add_option("--plugin", o.pluginPath, "Plugin library (default: the one beside qorfx)");
-  command_->add_option("--input", o.inputs,
+  command_->add_option("--plugin", o.run.pluginPath, "Plugin library (default: the one beside qorfx)");
+  command_->add_option("--input", o.run.inputs,
                        "A PNG, a numbered PNG sequence (take_%04d.png) or a video ffmpeg reads, looped; once per "
                        "input of a mixer, in order (default: the built-in performer)");
-  command_->add_option("--camera", o.camera,
+  command_->add_option("--camera", o.run.camera,
                        "A camera, e.g. /dev/video0, read through ffmpeg; the first input, before any --input");
-  command_->add_option("--size", o.size, "Output size WxH (default: the input's size, or 640x360)");
-  command_->add_option("--fps", o.fps, "Frames per second: the window's pace and the input's clock")
+  command_->add_option("--size", o.run.size, "Output size WxH (default: the input's size, or 640x360)");
+  command_->add_option("--fps", o.run.fps, "Frames per second: the window's pace and the input's clock")
       ->capture_default_str();
-  command_->add_option("--bpm", o.bpm, "Tempo sent to the plugin as beat info every frame (T taps a new one)");
-  command_->add_option("--set", o.settings, "Parameter by name before the first frame, as `render --set` takes it");
-  command_->add_flag("--green-screen", o.greenScreen, "The performer on a green screen, keyed green");
-  command_->add_option("--audio", o.audio, kAudioHelp);
+  command_->add_option("--bpm", o.run.bpm, "Tempo sent to the plugin as beat info every frame (T taps a new one)");
+  command_->add_option("--set", o.run.settings, "Parameter by name before the first frame, as `render --set` takes it");
+  command_->add_flag("--green-screen", o.run.greenScreen, "The performer on a green screen, keyed green");
+  command_->add_option("--audio", o.run.audio, kAudioHelp);
   command_->add_option("--record", o.record,
                        "Record the plugin's output at its own size into FILE.mp4 (H.264), .gif or .mov (ProRes "
                        "4444 with alpha)");
@@ -131,18 +133,9 @@ int RunLive(const LiveOptions& o) {
               (profile & GL_CONTEXT_CORE_PROFILE_BIT) ? "core" : "compatibility",
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  RunOptions runOptions;
+  RunOptions runOptions = o.run;
   runOptions.command = kCommand;
-  runOptions.pluginPath = o.pluginPath;
-  runOptions.inputs = o.inputs;
-  runOptions.camera = o.camera;
   runOptions.cameraFormat = CameraInputFormat();
-  runOptions.size = o.size;
-  runOptions.fps = o.fps;
-  runOptions.bpm = o.bpm;
-  runOptions.settings = o.settings;
-  runOptions.audio = o.audio;
-  runOptions.greenScreen = o.greenScreen;
   runOptions.loop = true;
   runOptions.fixedStep = fixedStep;
   if (const int code = run.Open(runOptions, session)) return code;

@@ -46,8 +46,8 @@ void RenderCommand::Register(CLI::App& app) {
   command_ = app.add_subcommand("render",
                                 "Render a plugin into numbered PNG files (straight alpha), a contact sheet and "
                                 "optionally a video");
-  command_->add_option("--plugin", o.pluginPath, "Plugin library (default: the one beside qorfx)");
-  command_->add_option("--input", o.inputs,
+  command_->add_option("--plugin", o.run.pluginPath, "Plugin library (default: the one beside qorfx)");
+  command_->add_option("--input", o.run.inputs,
                        "A PNG, a numbered PNG sequence (take_%04d.png) or a video ffmpeg reads. Give it once per "
                        "input the plugin takes, in order: none for a source, one for an effect (default: the "
                        "built-in performer), two for a two-input mixer");
@@ -61,20 +61,20 @@ void RenderCommand::Register(CLI::App& app) {
                        "Number of frames (default: the input's length, or 180). An input that ends sooner stops the "
                        "render there, keeping every frame made, unless --loop");
   command_->add_flag("--loop", o.loop, "Play a sequence or video input again from its start when it ends");
-  command_->add_option("--fps", o.fps,
+  command_->add_option("--fps", o.run.fps,
                        "Frames per second (default: the input video's own rate, else 30): the input's clock, the "
                        "effect's fixed step and the host time sent to the plugin");
   command_->add_option("--start", o.start,
                        "Host time of the first frame in seconds (default 0). Before every frame the plugin is sent "
                        "the host time (FF_SET_TIME) in milliseconds, as Resolume sends it, one frame of --fps apart");
-  command_->add_option("--size", o.size,
+  command_->add_option("--size", o.run.size,
                        "Output size WxH (default: the input's size, or 640x360); a video input is scaled to it");
   command_
       ->add_option("--log-every", o.logEvery,
                    "Seconds between progress lines when the error stream is not a terminal (a log file)")
       ->capture_default_str();
   command_->add_option("--warmup", o.warmup, "Frames run before the first written one")->capture_default_str();
-  command_->add_option("--bpm", o.bpm, "Tempo sent to the plugin as beat info every frame");
+  command_->add_option("--bpm", o.run.bpm, "Tempo sent to the plugin as beat info every frame");
   command_->add_option("--splash-at", o.splashAt,
                        "Fire \"Splash\" at these frames, e.g. 30,90 (short for --at 30 Splash --at 90 Splash)");
   command_
@@ -83,12 +83,12 @@ void RenderCommand::Register(CLI::App& app) {
                    "takes them; give it as often as needed")
       ->expected(2)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  command_->add_option("--set", o.settings,
+  command_->add_option("--set", o.run.settings,
                        "Parameter by name, as qorfx info shows it: Style=Mercury, \"Water Amount=0.9\", "
                        "\"Custom Tint=#ff8800\", Splash. An option takes an entry's name or its index (Style=3: "
                        "the index qorfx info shows before each entry, not its value). A value outside the "
                        "parameter's range is an error.");
-  command_->add_flag("--green-screen", o.greenScreen,
+  command_->add_flag("--green-screen", o.run.greenScreen,
                      "The performer on a green screen; a keyed input picks the green-screen key unless "
                      "\"Subject Key\" is set");
   command_->add_option("--flatten", o.flatten, "Write frames opaque over this colour (r,g,b or #rrggbb)");
@@ -96,7 +96,7 @@ void RenderCommand::Register(CLI::App& app) {
                        "Also encode FILE.mp4 (H.264), .gif or .mov (ProRes 4444 with alpha). A video input's sound "
                        "is carried into .mp4 and .mov, cut to the frames rendered. Interrupted, the video keeps the "
                        "frames made so far");
-  command_->add_option("--audio", o.audio, kAudioHelp);
+  command_->add_option("--audio", o.run.audio, kAudioHelp);
   command_->add_flag("--overwrite", o.overwrite, "Replace the files of an earlier render (and nothing else)");
 }
 
@@ -110,7 +110,7 @@ int RunRender(const RenderOptions& o) {
   long long frames = 0;
   if (!o.frames.empty() && !WholeOption(o.frames, "--frames", 1, frames, error)) return Usage(error);
   double fps = 0.0;
-  if (!o.fps.empty() && !ParseFps(o.fps, fps, error)) return Usage(error);
+  if (!o.run.fps.empty() && !ParseFps(o.run.fps, fps, error)) return Usage(error);
   double startSeconds = 0.0;
   if (!o.start.empty() && (!ParseNumber(o.start, startSeconds) || startSeconds < 0.0 || startSeconds > 1e9))
     return Usage("--start wants seconds from 0, got \"" + o.start + "\"");
@@ -120,7 +120,7 @@ int RunRender(const RenderOptions& o) {
   if (!ParseNumber(o.logEvery, logSeconds) || logSeconds < 0.0 || logSeconds > 86400.0)
     return Usage("--log-every wants seconds from 0 to 86400, got \"" + o.logEvery + "\"");
   double bpm = 0.0;
-  if (!o.bpm.empty() && !ParseBpm(o.bpm, bpm, error)) return Usage(error);
+  if (!o.run.bpm.empty() && !ParseBpm(o.run.bpm, bpm, error)) return Usage(error);
   std::vector<long long> splashFrames;
   if (!o.splashAt.empty() && !ParseFrameList(o.splashAt, splashFrames, error)) return Usage("--splash-at " + error);
   if (o.at.size() % 2 != 0) return Usage("--at wants a frame and a NAME[=VALUE] each time, e.g. --at 30 Splash");
@@ -137,16 +137,8 @@ int RunRender(const RenderOptions& o) {
   // ---- the plugin, its inputs and its settings ----
   EffectSession session;
   if (!session.OpenContext()) return Failure(session.Error());
-  RunOptions runOptions;
+  RunOptions runOptions = o.run;
   runOptions.command = kCommand;
-  runOptions.pluginPath = o.pluginPath;
-  runOptions.inputs = o.inputs;
-  runOptions.size = o.size;
-  runOptions.fps = o.fps;
-  runOptions.bpm = o.bpm;
-  runOptions.settings = o.settings;
-  runOptions.audio = o.audio;
-  runOptions.greenScreen = o.greenScreen;
   runOptions.fixedStep = true;
   runOptions.startSeconds = startSeconds;
   PluginRun run;
