@@ -13,6 +13,7 @@
 #include "ffglhost/HostGl.h"
 #include "ffglhost/HostPlatform.h"
 #include "ffglhost/ParameterSettings.h"
+#include "ffglhost/ScheduleStage.h"
 #include "media/BitmapFont.h"
 #include "media/ImageIO.h"
 #include "media/OutputFiles.h"
@@ -40,8 +41,12 @@ void SheetCommand::Register(CLI::App& app) {
       ->capture_default_str();
   command_->add_flag("--overwrite", o.overwrite, "Replace --out if it exists");
   command_->add_option("--tile", o.tile, "Size of each tile WxH")->capture_default_str();
-  command_->add_option("--at", o.at, "Moment of the performer, in seconds from the start of its loop")
-      ->capture_default_str();
+  command_
+      ->add_option("--at", o.atGiven,
+                   "SECONDS: the moment of the performer, from the start of its loop (default " + o.at +
+                       "); or FRAME NAME[=VALUE], as often as needed: set a parameter from that frame on, or fire "
+                       "an event at it, in every tile, as render --set takes them")
+      ->expected(1, 2);
   command_->add_option("--fps", o.fps, "Frames per second run up to that moment")->capture_default_str();
   command_->add_option("--rows", o.rows, "Option parameter whose entries make the rows")->capture_default_str();
   command_->add_option("--columns", o.columns, "Option parameter whose entries make the columns")
@@ -55,9 +60,21 @@ int SheetCommand::Run() {
   if (!SameName(std::filesystem::path(o.out).extension().string(), ".png"))
     return Usage("--out writes a PNG, so its name must end in .png, got \"" + o.out + "\"");
 
+  std::string moment = o.at;
+  std::vector<std::pair<long long, std::string>> planned;
+  for (const std::vector<std::string>& given : o.atGiven) {
+    if (given.size() == 1) {
+      moment = given[0];
+      continue;
+    }
+    long long frame = 0;
+    if (!ParseWholeNumber(given[0], frame) || frame < 0)
+      return Usage("--at wants seconds, or a frame from 0 and a NAME[=VALUE], got \"" + given[0] + "\"");
+    planned.emplace_back(frame, given[1]);
+  }
   double at = 0.0;
-  if (!ParseNumber(o.at, at) || at < 0.0 || at > 3600.0)
-    return Usage("--at wants seconds from 0 to 3600, got \"" + o.at + "\"");
+  if (!ParseNumber(moment, at) || at < 0.0 || at > 3600.0)
+    return Usage("--at wants seconds from 0 to 3600, got \"" + moment + "\"");
   double fps = 0.0;
   std::string error;
   if (!ParseFps(o.fps, fps, error)) return Usage(error);
@@ -107,6 +124,15 @@ int SheetCommand::Run() {
   }
 
   const long long frames = std::llround(at / step) + 1;
+  std::vector<ParameterAction> actions;
+  std::vector<long long> actionFrames;
+  for (const auto& [frame, setting] : planned) {
+    if (!ResolveSetting(panel, setting, actions, error)) return Usage("--at: " + error);
+    actionFrames.resize(actions.size(), frame);
+    if (frame >= frames)
+      std::fprintf(stderr, "qorfx sheet: note: \"%s\" at frame %lld is past the last frame (%lld): it never happens\n",
+                   setting.c_str(), frame, frames - 1);
+  }
   std::vector<float> output;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
@@ -115,9 +141,18 @@ int SheetCommand::Run() {
       session.Host().SetFloat(session.Instance(), rowParam->index, rowParam->options[static_cast<size_t>(r)].value);
       session.Host().SetFloat(session.Instance(), columnParam->index,
                               columnParam->options[static_cast<size_t>(c)].value);
-      for (long long i = 0; i < frames; ++i)
+      ScheduleStage schedule;
+      for (size_t a = 0; a < actions.size(); ++a) schedule.At(actionFrames[a], actions[a]);
+      FrameState state;
+      for (long long i = 0; i < frames; ++i) {
+        state.frame = state.inputFrame = i;
+        state.pulses.clear();
+        if (!schedule.Before(session, state, error)) return Failure(error);
+        for (uint32_t p : state.pulses) session.Host().SetFloat(session.Instance(), p, 1.0f);
         if (!session.RenderPerformerFrame(static_cast<double>(i) * step, output))
           return Failure("the plugin refused a frame");
+        for (uint32_t p : state.pulses) session.Host().SetFloat(session.Instance(), p, 0.0f);
+      }
       const int x0 = left + c * (tileW + kGap);
       const int yTop = top + r * (tileH + kGap);
       for (int y = 0; y < tileH; ++y) {

@@ -245,5 +245,41 @@ TEST(QorfxParts, AFolderGivenAsInputIsCalledAFolder) {
   EXPECT_NE(r.err.find("the input " + folder + " is a folder"), std::string::npos) << r.err;
 }
 
+TEST(QorfxParts, SheetTakesAtForEveryTile) {
+  // --at with one value is the moment (4 frames at 0.1 s and 30 fps); with two, a frame's event.
+  const std::string folder = FreshFolder("parts_sheet_at");
+  const std::string record = folder + "/record.txt";
+  QorfxRun run;
+  run.args = {"sheet",
+              "--plugin",
+              kParts,
+              "--rows",
+              "Max Age",
+              "--columns",
+              "Max Age",
+              "--tile",
+              "8x8",
+              "--at",
+              "0.1",
+              "--at",
+              "2",
+              "Rename",
+              "--at",
+              "9",
+              "Rename",
+              "--out",
+              folder + "/sheet.png"};
+  run.environment = {{"QORFX_TEST_RECORD", record}};
+  const QorfxResult r = RunQorfx(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("\"Rename\" at frame 9 is past the last frame (3)"), std::string::npos) << r.err;
+  std::istringstream lines(Text(record));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 25u * 4u) << "4 frames in each of 25 tiles";
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_NE(got[i].find(i % 4 < 2 ? "gain 0.5" : "gain 0.25"), std::string::npos) << i << ": " << got[i];
+}
+
 }  // namespace
 }  // namespace hosttest
