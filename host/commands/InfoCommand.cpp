@@ -15,12 +15,16 @@ std::string Number(double v) {
   return buffer;
 }
 
+// An option's entry as `--set` takes it (its index or name) with the value the plugin is sent.
+std::string EntryText(const ParameterInfo& p, size_t e) {
+  return std::to_string(e) + ": " + p.options[e].name + " (value " + Number(p.options[e].value) + ")";
+}
+
 std::string DefaultText(const ParameterInfo& p) {
   if (IsTextParameterType(p.type)) return "\"" + p.defaultText + "\"";
-  std::string text = Number(p.defaultValue);
-  for (const OptionEntry& entry : p.options)
-    if (entry.value == p.defaultValue) text += " (" + entry.name + ")";
-  return text;
+  for (size_t e = 0; e < p.options.size(); ++e)
+    if (p.options[e].value == p.defaultValue) return EntryText(p, e);
+  return Number(p.defaultValue);
 }
 
 // Options are ranged by their entries; the range query answers 0..1 for them.
@@ -28,7 +32,7 @@ std::string RangeText(const ParameterInfo& p) {
   if (IsTextParameterType(p.type)) return "-";
   if (p.type == FF_TYPE_OPTION) return std::to_string(p.options.size()) + " entries";
   if (p.type == FF_TYPE_BUFFER)
-    return std::to_string(p.bufferElements) + " elements" + (p.usage == FF_USAGE_FFT ? " (FFT)" : "");
+    return std::to_string(p.elements) + " elements" + (p.usage == FF_USAGE_FFT ? " (FFT)" : "");
   return Number(p.minimum) + ".." + Number(p.maximum);
 }
 
@@ -52,6 +56,8 @@ std::vector<std::string> AlignColumns(const std::vector<std::vector<std::string>
       line += row[c];
       if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size() + 2, ' ');
     }
+    // Empty last columns leave no trailing blanks.
+    line.erase(line.find_last_not_of(' ') + 1);
     lines.push_back(line);
   }
   return lines;
@@ -110,12 +116,14 @@ int InfoCommand::Run() {
   const std::vector<ParameterInfo> parameters = plugin.GetParameters();
   std::printf("parameters (%zu)\n", parameters.size());
   // "panel": whether the control shows at the defaults (code 45 without an instance).
-  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group", "panel"}};
+  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group", "panel", "notes"}};
   for (const ParameterInfo& p : parameters) {
+    const std::string notes =
+        TakesAudio(p) ? "audio: the spectrum of the input's sound or --audio, " + std::to_string(p.elements) + " values"
+                      : "";
     rows.push_back({std::to_string(p.index), p.name, ParameterTypeName(p.type), DefaultText(p), RangeText(p), p.group,
-                    p.visible ? "shown" : "hidden"});
-    for (size_t e = 0; e < p.options.size(); ++e)
-      rows.push_back({"", "  " + std::to_string(e) + ": " + p.options[e].name, "", "", "", "", ""});
+                    p.visible ? "shown" : "hidden", notes});
+    for (size_t e = 0; e < p.options.size(); ++e) rows.push_back({"", "  " + EntryText(p, e), "", "", "", "", "", ""});
   }
   // Entry lines may be wider than the name column; they take no part in its width.
   std::vector<std::vector<std::string>> main;

@@ -1,82 +1,65 @@
 #include "commands/LiveCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
-#include "commands/PluginInputs.h"
+#include "commands/PluginRun.h"
 #include "ffglhost/CliValues.h"
-#include "ffglhost/DefaultPlugin.h"
-#include "ffglhost/EffectSession.h"
-#include "ffglhost/FrameDriver.h"
-#include "ffglhost/HostGl.h"
+#include "ffglhost/FrameLoop.h"
 #include "ffglhost/HostGlFunctions.h"
 #include "ffglhost/HostPlatform.h"
+#include "ffglhost/ParameterEventStage.h"
+#include "ffglhost/ParameterSettings.h"
+#include "ffglhost/PluginLog.h"
+#include "ffglhost/ScheduleStage.h"
 #include "live/CameraDevice.h"
+#include "live/LiveStages.h"
 #include "live/LiveWindow.h"
-#include "live/PanelModel.h"
-#include "live/TapTempo.h"
 #include "live/VirtualCamera.h"
-#include "media/ImageIO.h"
-#include "media/InputSource.h"
-#include "media/OutputFiles.h"
+#include "media/AudioSpectrum.h"
+#include "media/FrameSinks.h"
 #include "media/Video.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+const std::string kCommand = "live";
 
-constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 360;
+int Usage(const std::string& message) { return host::Usage(kCommand, message); }
+int Failure(const std::string& message) { return host::Failure(kCommand, message); }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "qorfx live: %s\n", message.c_str());
-  return 2;
-}
-
-int Failure(const std::string& message) {
-  std::fprintf(stderr, "qorfx live: %s\n", message.c_str());
-  return 1;
-}
-
-struct LiveRun {
-  const LiveOptions& o;
-  double fps = 0.0;
-  double step = 0.0;
-  double bpm = 0.0;
+struct LiveChecks {
   long long quitAfter = 0;
   VideoKind recordKind = VideoKind::kMp4;
 };
 
-int CheckOptions(LiveRun& run, std::string& error) {
-  const LiveOptions& o = run.o;
-  if (!ParseNumber(o.fps, run.fps) || !(run.fps > 0.0) || run.fps > 1000.0)
-    return Usage("--fps wants a number above 0 and at most 1000, got \"" + o.fps + "\"");
-  if (!o.bpm.empty() && (!ParseNumber(o.bpm, run.bpm) || !(run.bpm > 1.0) || !(run.bpm < 1000.0)))
-    return Usage("--bpm wants a tempo above 1 and below 1000, got \"" + o.bpm + "\"");
-  if (!o.quitAfter.empty() && (!ParseWholeNumber(o.quitAfter, run.quitAfter) || run.quitAfter < 1))
+// What can be checked before any window opens.
+int CheckOptions(const LiveOptions& o, LiveChecks& checks) {
+  std::string error;
+  double number = 0.0;
+  if (!ParseFps(o.run.fps, number, error)) return Usage(error);
+  if (!o.run.bpm.empty() && !ParseBpm(o.run.bpm, number, error)) return Usage(error);
+  if (!o.quitAfter.empty() && (!ParseWholeNumber(o.quitAfter, checks.quitAfter) || checks.quitAfter < 1))
     return Usage("--quit-after wants a whole number from 1, got \"" + o.quitAfter + "\"");
-  if (!o.record.empty() && !VideoKindFor(o.record, run.recordKind))
+  if (!o.record.empty() && !VideoKindFor(o.record, checks.recordKind))
     return Usage("--record wants a file name ending in .mp4, .gif or .mov, got \"" + o.record + "\"");
-  if (!o.camera.empty() && !CameraExists(o.camera)) return Usage("--camera: there is no camera " + o.camera);
+  if (!o.run.camera.empty() && !CameraExists(o.run.camera))
+    return Usage("--camera: there is no camera " + o.run.camera);
   if (!o.screenshot.empty() && !SameName(fs::path(o.screenshot).extension().string(), ".png"))
     return Usage("--screenshot wants a file name ending in .png, got \"" + o.screenshot + "\"");
-  std::error_code ec;
-  for (const std::string* file : {&o.record, &o.screenshot})
-    if (!file->empty() && fs::exists(*file, ec) && !o.overwrite)
-      return Failure(*file + " exists: choose another name, or give --overwrite to replace it");
+  for (const auto& [file, option] :
+       {std::pair{&o.record, "--record"}, {&o.screenshot, "--screenshot"}, {&o.windowShot, "--window-shot"}})
+    if (!file->empty())
+      if (const int code = CheckOutputFile(*file, option, o.overwrite, o.run.inputs, error))
+        return code == 2 ? Usage(error) : Failure(error);
+  if (!o.virtualCamera.empty() && !VirtualCamera::CheckTarget(o.virtualCamera, error)) return Usage(error);
   // A device or a pipe is a stream's target; an existing file would be written over.
+  std::error_code ec;
   if (!o.virtualCamera.empty() && fs::is_regular_file(o.virtualCamera, ec) && !o.overwrite)
     return Failure(o.virtualCamera + " exists: choose another name, or give --overwrite to replace it");
-  run.step = 1.0 / run.fps;
-  if (run.step > kPluginMaxStep) run.step = kPluginMaxStep;
-  (void)error;
   return 0;
 }
 
@@ -84,19 +67,21 @@ int CheckOptions(LiveRun& run, std::string& error) {
 
 void LiveCommand::Register(CLI::App& app) {
   LiveOptions& o = options;
+  o.run.fps = "30";  // the window's pace is its own, whatever an input's rate
   command_ = app.add_subcommand("live", "Show a plugin's output in a window, with its parameters at hand");
-  command_->add_option("--plugin", o.pluginPath, "Plugin library (default: the one beside qorfx)");
-  command_->add_option("--input", o.inputs,
+  command_->add_option("--plugin", o.run.pluginPath, "Plugin library (default: the one beside qorfx)");
+  command_->add_option("--input", o.run.inputs,
                        "A PNG, a numbered PNG sequence (take_%04d.png) or a video ffmpeg reads, looped; once per "
                        "input of a mixer, in order (default: the built-in performer)");
-  command_->add_option("--camera", o.camera,
+  command_->add_option("--camera", o.run.camera,
                        "A camera, e.g. /dev/video0, read through ffmpeg; the first input, before any --input");
-  command_->add_option("--size", o.size, "Output size WxH (default: the input's size, or 640x360)");
-  command_->add_option("--fps", o.fps, "Frames per second: the window's pace and the input's clock")
+  command_->add_option("--size", o.run.size, "Output size WxH (default: the input's size, or 640x360)");
+  command_->add_option("--fps", o.run.fps, "Frames per second: the window's pace and the input's clock")
       ->capture_default_str();
-  command_->add_option("--bpm", o.bpm, "Tempo sent to the plugin as beat info every frame (T taps a new one)");
-  command_->add_option("--set", o.settings, "Parameter by name before the first frame, as `render --set` takes it");
-  command_->add_flag("--green-screen", o.greenScreen, "The performer on a green screen, keyed green");
+  command_->add_option("--bpm", o.run.bpm, "Tempo sent to the plugin as beat info every frame (T taps a new one)");
+  command_->add_option("--set", o.run.settings, "Parameter by name before the first frame, as `render --set` takes it");
+  command_->add_flag("--green-screen", o.run.greenScreen, "The performer on a green screen, keyed green");
+  command_->add_option("--audio", o.run.audio, kAudioHelp);
   command_->add_option("--record", o.record,
                        "Record the plugin's output at its own size into FILE.mp4 (H.264), .gif or .mov (ProRes "
                        "4444 with alpha)");
@@ -116,30 +101,32 @@ bool LiveCommand::Parsed() const { return command_ != nullptr && command_->parse
 int LiveCommand::Run() { return RunLive(options); }
 
 int RunLive(const LiveOptions& o) {
-  std::string error;
-  LiveRun run{o};
-  if (const int code = CheckOptions(run, error)) return code;
+  LiveChecks checks;
+  if (const int code = CheckOptions(o, checks)) return code;
+  std::string scriptError;
   std::vector<KeyEvent> scriptedKeys;
-  if (!ParseKeyScript(o.keys, scriptedKeys, error)) return Usage("--keys: " + error);
-  const double step = run.step;
-
+  if (!ParseKeyScript(o.keys, scriptedKeys, scriptError)) return Usage("--keys: " + scriptError);
   // A reproducible run when the environment asks for one, with the same step render uses;
   // otherwise the plugin keeps its own clock, as under any host.
-  const bool fixedStep = std::getenv("FXQOR_FIXED_DT") != nullptr;
-  if (fixedStep) SetEnvironment("FXQOR_FIXED_DT", CNumber(step, 17));
+  const char* fixedEnvironment = std::getenv("FXQOR_FIXED_DT");
+  const bool fixedStep = fixedEnvironment != nullptr && *fixedEnvironment != '\0';
 
+  std::string error;
   LiveWindow window;
   EffectSession session;
+  PluginRun run;
   // The window goes last: the plugin's GL objects are released on its context.
   struct Closer {
     LiveWindow& window;
     EffectSession& session;
+    PluginRun& run;
     ~Closer() {
       window.MakeCurrent();
       session.Close();
       window.Close();
+      run.Close();
     }
-  } closer{window, session};
+  } closer{window, session, run};
   if (!window.Open(error)) return Failure(error);
   window.Script(scriptedKeys);
   if (!session.UseCurrentContext(&LiveWindow::Lookup)) return Failure(session.Error());
@@ -151,179 +138,120 @@ int RunLive(const LiveOptions& o) {
               (profile & GL_CONTEXT_CORE_PROFILE_BIT) ? "core" : "compatibility",
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  const OutputLimit limit = MaxOutputSide();
-  int width = 0;
-  int height = 0;
-  if (!o.size.empty() && !ParseSize(o.size, limit.side, width, height, error))
-    return Usage("--size: " + error +
-                 (error.find("limit") != std::string::npos ? std::string(" (") + limit.name + ")" : std::string()));
-
-  // ---- the plugin's input count decides what --input means, as in render ----
-  const PerformerBackground background =
-      o.greenScreen ? PerformerBackground::kGreenScreen : PerformerBackground::kTransparent;
-  SessionOptions sessionOptions;
-  sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;
-  sessionOptions.outputFormat = PixelFormat::Rgba16F;
-  sessionOptions.background = background;
-  sessionOptions.fps = run.fps;
-  const bool useCamera = !o.camera.empty();
-  // The camera takes the first input's place.
-  const size_t given = o.inputs.size() + (useCamera ? 1 : 0);
-  PluginInputs plan;
-  if (const int code = PlanPluginInputs(sessionOptions.pluginPath, given, "--input (or --camera)", plan, error))
-    return code == 2 ? Usage(error) : Failure(error);
-  const std::string& pluginName = plan.pluginName;
-  const size_t inputCount = plan.count;
-  if (width == 0 && (inputCount == 0 || useCamera || o.inputs.empty())) {
-    width = kDefaultWidth;
-    height = kDefaultHeight;
-  }
-  VideoReader camera;
-  if (useCamera && !camera.OpenDevice(CameraInputFormat(), o.camera, width, height, error))
-    return Failure("cannot read the camera " + o.camera + ": " + error);
-  // Slot k reads file inputs[k]; slot 0 is the camera when there is one.
-  std::vector<InputSource> inputs(inputCount);
-  const size_t firstFile = useCamera ? 1 : 0;
-  for (size_t k = firstFile; k < inputCount; ++k) {
-    const size_t file = k - firstFile;
-    if (!inputs[k].Open(file < o.inputs.size() ? o.inputs[file] : std::string(), background, 1.0 / step, width, height,
-                        error))
-      return Failure(error);
-    inputs[k].SetLoop(true);
-    if (width == 0) {
-      width = inputs[k].Width();
-      height = inputs[k].Height();
-    }
-    if (inputs[k].Width() > limit.side || inputs[k].Height() > limit.side)
-      return Failure("the input " + inputs[k].Describe() + " is " + std::to_string(inputs[k].Width()) + "x" +
-                     std::to_string(inputs[k].Height()) + ", beyond this OpenGL's limit of " +
-                     std::to_string(limit.side) + " (" + limit.name + "); give a smaller --size");
-  }
-
-  sessionOptions.width = width;
-  sessionOptions.height = height;
-  if (!session.Open(sessionOptions)) return Failure(session.Error());
-  if (!session.UseInputs(static_cast<uint32_t>(inputCount)))
-    return Failure(pluginName + " refused " + std::to_string(inputCount) + " input(s)");
-  const bool opaqueFirst = !useCamera && inputCount > 0 && inputs[0].Opaque();
-  std::vector<uint32_t> firstPulses;
-  std::string note;
-  if (const int code = ApplySettings(session, o.settings, o.greenScreen, opaqueFirst, firstPulses, error, note))
-    return code == 2 ? Usage(error) : Failure(error);
-  if (!note.empty()) std::fprintf(stderr, "qorfx live: note: %s\n", note.c_str());
-
+  RunOptions runOptions = o.run;
+  runOptions.command = kCommand;
+  runOptions.cameraFormat = CameraInputFormat();
+  runOptions.loop = true;
+  runOptions.fixedStep = fixedStep;
+  if (const int code = run.Open(runOptions, session)) return code;
+  const int width = run.width;
+  const int height = run.height;
   window.Show(width, height);
-  PanelModel panel;
-  panel.Build(session.Parameters());
-  panel.Refresh(session.Host(), session.Instance());
+
+  ScheduleStage schedule;
+  schedule.SetTempo(run.bpm, 0);
+  for (uint32_t index : run.firstPulses)
+    schedule.At(0, ParameterAction{ParameterAction::Kind::kPulse, index, 0.0f, {}});
+  WindowStage windowStage(window, schedule, width, height, checks.quitAfter - 1, o.windowShot);
+  // The plugin's messages go to the panel from here on (the loop's thread; the sink is ours).
+  SetPluginLogSink([&windowStage](const std::string& line) { windowStage.Panel().AddLog(line); });
+  struct SinkReset {
+    ~SinkReset() { SetPluginLogSink(nullptr); }
+  } sinkReset;
 
   // ---- outputs ----
   VideoWriter video;
-  PngOptions videoPng;
-  if (!o.record.empty()) {
-    if (run.recordKind != VideoKind::kMov) videoPng.alpha = PngAlphaMode::kBlack;
-    if (!video.Open(o.record, run.recordKind, width, height, run.fps, error)) return Failure(error);
-  }
+  // An input's sound is carried into the take as render carries it; it plays once, not looped.
+  std::string soundFrom;
+  std::string soundNote;
+  for (const InputSource& in : run.inputs)
+    if (in.IsVideo() && in.Facts().hasAudio) {
+      if (CarriesAudio(checks.recordKind)) {
+        soundFrom = in.Files().front();
+        soundNote = "with the sound of " + soundFrom + " (once, not looped)";
+      } else {
+        soundNote = "the input's sound was dropped (a GIF holds no sound)";
+      }
+      break;
+    }
+  if (!o.record.empty() && !video.Open(o.record, checks.recordKind, width, height, run.fps, error, soundFrom))
+    return Failure(error);
+  // Without a fixed step the take keeps real time: `--fps` frames a second, repeated or dropped.
+  VideoStage record(video, checks.recordKind, PngOptions(), run.fps, !fixedStep);
   VirtualCamera virtualCamera;
-  PngOptions virtualPng;
-  virtualPng.alpha = PngAlphaMode::kBlack;
   if (!o.virtualCamera.empty() && !virtualCamera.Open(o.virtualCamera, width, height, run.fps, error))
     return Failure(error);
+  VirtualCameraStage stream(virtualCamera);
+  LastFrameStage lastFrame;
 
   // ---- frames ----
+  ParameterEventStage events;
+  AudioStream sound;
+  AudioSpectrumStage spectrum(session, run.audioFrom.empty() ? nullptr : &sound);
+  if (spectrum.Active() && !run.audioFrom.empty() && !sound.Open(run.audioFrom, error)) return Failure(error);
+  std::vector<FrameStage*> stages = {&events, &windowStage, &schedule};
+  if (spectrum.Active()) stages.push_back(&spectrum);
+  if (!o.record.empty()) stages.push_back(&record);
+  if (!o.virtualCamera.empty()) stages.push_back(&stream);
+  if (!o.screenshot.empty()) stages.push_back(&lastFrame);
+  // A fixed step plays one step a frame, as render does; otherwise the wall clock leads, so a
+  // slow plugin drops input frames instead of playing in slow motion.
+  StepPacing stepPacing(run.step, true);
+  WallClockPacing wallClock(run.step, 0.0);
+  Pacing& pacing = fixedStep ? static_cast<Pacing&>(stepPacing) : wallClock;
+  // The window waits on its events, so keys pressed between frames keep their own times.
+  pacing.SetWaiter([&window](double seconds) {
+    window.WaitUntil(std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds))));
+  });
   CatchStopRequests();
-  const bool readBack = !o.record.empty() || !o.screenshot.empty() || !o.virtualCamera.empty();
-  std::vector<float> picture;
-  std::vector<float> output;
-  std::vector<uint32_t> pulses;
-  TapTempo tapTempo;
-  double bpm = run.bpm;
-  long long beatOrigin = 0;
-  bool showPanel = true;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point last = start;
-  PanelStatus status;
-  status.outputWidth = width;
-  status.outputHeight = height;
-  long long frame = 0;
-  for (; run.quitAfter == 0 || frame < run.quitAfter; ++frame) {
-    if (!window.Poll() || StopRequested()) break;
-    KeyPresses& keys = window.Keys();
-    if (keys.togglePanel) showPanel = !showPanel;
-    if (keys.toggleFullScreen) window.ToggleFullScreen();
-    for (const double tappedAt : keys.taps) {
-      const double tapped = tapTempo.Tap(tappedAt);
-      if (tapped > 1.0 && tapped < 1000.0) {
-        bpm = tapped;
-        beatOrigin = frame;  // the tap lands on the beat
-      }
-    }
-    if (keys.fire && panel.FirstEvent() >= 0) panel.Fire(static_cast<size_t>(panel.FirstEvent()));
-
-    pulses.clear();
-    if (frame == 0) pulses = firstPulses;
-    if (!panel.Apply(session.Host(), session.Instance(), pulses, error)) return Failure(error);
-
-    for (size_t k = 0; k < inputCount; ++k) {
-      int w = width;
-      int h = height;
-      if (useCamera && k == 0) {
-        if (!camera.Read(picture))
-          return Failure(frame == 0 ? "cannot read the camera " + o.camera + " (ffmpeg says why above)"
-                                    : "the camera " + o.camera + " stopped giving pictures");
-      } else {
-        if (!inputs[k].Frame(frame, step, picture, error)) return Failure(error);
-        w = inputs[k].Width();
-        h = inputs[k].Height();
-      }
-      if (!session.UploadInputAt(static_cast<uint32_t>(k), picture, w, h))
-        return Failure("cannot upload the input picture");
-    }
-
-    FrameCall call;
-    call.step = step;
-    call.bpm = bpm;
-    call.beatFrame = frame - beatOrigin;
-    call.pulses = &pulses;
-    const Clock::time_point before = Clock::now();
-    status.hostSeconds = session.NextHostTimeMs() / 1000.0;
-    if (!DriveFrame(session, call)) return Failure("the plugin refused frame " + std::to_string(frame));
-    status.pluginMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
-    panel.Refresh(session.Host(), session.Instance());
-
-    if (readBack) {
-      output = ReadPixels(session.Output());
-      const ImageView view(output, width, height);
-      if (!o.record.empty() && !video.Write(ToRgba8(view, videoPng), error)) return Failure(error);
-      if (!o.virtualCamera.empty() && !virtualCamera.Write(ToRgba8(view, virtualPng), error)) return Failure(error);
-    }
-
-    // ---- the window ----
-    const bool lastFrame = run.quitAfter != 0 && frame + 1 == run.quitAfter;
-    if (!window.Draw(session.Output(), showPanel ? &panel : nullptr, status, lastFrame ? o.windowShot : std::string(),
-                     error))
-      return Failure(error);
-    // The window keeps the input's clock: a frame every step, or as fast as the plugin allows.
-    const Clock::time_point now = Clock::now();
-    const double frameSeconds = std::chrono::duration<double>(now - last).count();
-    status.frameMs = 1000.0 * frameSeconds;
-    status.fps = frameSeconds > 0.0 ? 1.0 / frameSeconds : 0.0;
-    status.bpm = bpm;
-    last = now;
-    window.WaitUntil(start + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(static_cast<double>(frame + 1) * step)));
+  const LoopResult loop = RunFrameLoop(session, run, stages, pacing, 0, checks.quitAfter);
+  if (loop.end == LoopResult::End::kFailed || loop.end == LoopResult::End::kInputEnded) {
+    // The take so far is kept, as an interrupted one is.
+    if (!o.record.empty() && video.FramesWritten() > 0 && video.Finish(error))
+      std::fprintf(stderr, "qorfx live: the recording %s keeps the %lld frame(s) made\n", o.record.c_str(),
+                   video.FramesWritten());
+    return Failure(loop.error);
   }
+  const bool interrupted = loop.end == LoopResult::End::kStopped;
 
+  bool ok = true;
+  const auto fail = [&](const std::string& message) {
+    Failure(message);
+    ok = false;
+  };
   if (!o.screenshot.empty()) {
-    if (frame == 0) return Failure("no frame was shown, so there is no screenshot");
-    if (!WriteFileAtomically(RealFiles(), o.screenshot, EncodePng(ImageView(output, width, height)), error))
-      return Failure(error);
+    if (!lastFrame.Held())
+      fail("no frame was shown, so there is no screenshot");
+    else if (!lastFrame.Write(o.screenshot, width, height, error))
+      fail(error);
   }
-  if (!o.record.empty() && !video.Finish(error)) return Failure(error);
-  if (!o.virtualCamera.empty() && !virtualCamera.Finish(error)) return Failure(error);
-  camera.Close();
-  const std::string tempo = bpm > 0.0 ? ", " + CNumber(bpm, 4) + " bpm" : std::string();
-  std::printf("qorfx live: %s of %dx%d%s\n", Counted(frame, "frame").c_str(), width, height, tempo.c_str());
+  bool recorded = false;
+  if (!o.record.empty()) {
+    if (video.FramesWritten() == 0)
+      video.Abort();
+    else if (!video.Finish(error))
+      fail(error);
+    else
+      recorded = true;
+  }
+  if (!o.virtualCamera.empty() && !virtualCamera.Finish(error) && !interrupted) fail(error);
+  if (interrupted) {
+    std::fprintf(stderr, "qorfx live: interrupted after %lld frame(s)\n", loop.made);
+    if (!o.record.empty())
+      std::fprintf(stderr,
+                   recorded ? "qorfx live: the recording %s holds %lld frame(s)\n"
+                            : "qorfx live: no recording was kept (%s, %lld frames)\n",
+                   o.record.c_str(), video.FramesWritten());
+    return StopExitCode();
+  }
+  if (!ok) return 1;
+  std::printf("qorfx live: %s of %dx%d", Counted(loop.made, "frame").c_str(), width, height);
+  if (schedule.Bpm() > 0.0) std::printf(", %s bpm", CNumber(schedule.Bpm(), 4).c_str());
+  if (wallClock.Dropped() > 0) std::printf(", %lld input frames dropped", wallClock.Dropped());
+  if (record.Dropped() > 0) std::printf(", %lld frames left out of the recording", record.Dropped());
+  std::printf("\n");
+  if (recorded && !soundNote.empty()) std::printf("  recording %s, %s\n", o.record.c_str(), soundNote.c_str());
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/PluginRun.h"
+
 namespace CLI {
 class App;
 }
@@ -13,14 +15,7 @@ class App;
 namespace host {
 
 struct LiveOptions {
-  std::string pluginPath;
-  std::vector<std::string> inputs;  // empty: the built-in performer
-  std::string camera;
-  std::string size;
-  std::string fps = "30";
-  std::string bpm;
-  std::vector<std::string> settings;
-  bool greenScreen = false;
+  RunOptions run;  // what every command that runs a plugin over frames takes
   std::string record;
   std::string quitAfter;
   std::string screenshot;

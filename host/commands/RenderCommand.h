@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/PluginRun.h"
+
 namespace CLI {
 class App;
 }
@@ -13,24 +15,19 @@ namespace host {
 
 // What the command line gives; numbers stay text until checked, so every error names its option.
 struct RenderOptions {
-  std::string pluginPath;           // empty: the default plugin
-  std::vector<std::string> inputs;  // one per plugin input, in order; none: the built-in performer
+  RunOptions run;  // what every command that runs a plugin over frames takes
   std::string outDir = "out";
   bool outGiven = false;
   std::string frames;  // empty: the input's length, or one loop of the performer
-  std::string fps;     // empty: the input video's rate, or 30
   std::string start;   // host time of the first frame, seconds; empty: 0
-  std::string size;    // empty: the input's size, or 640x360
   std::string warmup = "0";
-  std::string bpm;
   std::string splashAt;
   std::string flatten;
   std::string video;
-  bool greenScreen = false;
   bool overwrite = false;
   bool loop = false;
-  std::string logEvery = "5";         // seconds between progress lines when not on a terminal
-  std::vector<std::string> settings;  // NAME=VALUE
+  std::string logEvery = "5";   // seconds between progress lines when not on a terminal
+  std::vector<std::string> at;  // FRAME, NAME[=VALUE], FRAME, NAME[=VALUE], ...
 };
 
 class RenderCommand {

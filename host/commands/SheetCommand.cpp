@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "commands/PluginRun.h"
 #include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/EffectSession.h"
 #include "ffglhost/HostGl.h"
 #include "ffglhost/HostPlatform.h"
 #include "ffglhost/ParameterSettings.h"
+#include "ffglhost/ScheduleStage.h"
 #include "media/BitmapFont.h"
 #include "media/ImageIO.h"
 #include "media/OutputFiles.h"
@@ -24,15 +26,8 @@ constexpr int kMargin = 6;
 constexpr int kLabelScale = 2;
 constexpr float kSheetGrey = 0.12f;
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
-  return 2;
-}
-
-int Failure(const std::string& message) {
-  std::fprintf(stderr, "qorfx sheet: %s\n", message.c_str());
-  return 1;
-}
+int Usage(const std::string& message) { return host::Usage("sheet", message); }
+int Failure(const std::string& message) { return host::Failure("sheet", message); }
 
 }  // namespace
 
@@ -46,8 +41,12 @@ void SheetCommand::Register(CLI::App& app) {
       ->capture_default_str();
   command_->add_flag("--overwrite", o.overwrite, "Replace --out if it exists");
   command_->add_option("--tile", o.tile, "Size of each tile WxH")->capture_default_str();
-  command_->add_option("--at", o.at, "Moment of the performer, in seconds from the start of its loop")
-      ->capture_default_str();
+  command_
+      ->add_option("--at", o.atGiven,
+                   "SECONDS: the moment of the performer, from the start of its loop (default " + o.at +
+                       "); or FRAME NAME[=VALUE], as often as needed: set a parameter from that frame on, or fire "
+                       "an event at it, in every tile, as render --set takes them")
+      ->expected(1, 2);
   command_->add_option("--fps", o.fps, "Frames per second run up to that moment")->capture_default_str();
   command_->add_option("--rows", o.rows, "Option parameter whose entries make the rows")->capture_default_str();
   command_->add_option("--columns", o.columns, "Option parameter whose entries make the columns")
@@ -61,12 +60,28 @@ int SheetCommand::Run() {
   if (!SameName(std::filesystem::path(o.out).extension().string(), ".png"))
     return Usage("--out writes a PNG, so its name must end in .png, got \"" + o.out + "\"");
 
+  std::string moment = o.at;
+  std::vector<std::pair<long long, std::string>> planned;
+  for (const std::vector<std::string>& given : o.atGiven) {
+    if (given.size() == 1) {
+      moment = given[0];
+      continue;
+    }
+    long long frame = 0;
+    if (!ParseWholeNumber(given[0], frame) || frame < 0)
+      return Usage("--at wants seconds, or a frame from 0 and a NAME[=VALUE], got \"" + given[0] + "\"");
+    planned.emplace_back(frame, given[1]);
+  }
   double at = 0.0;
-  if (!ParseNumber(o.at, at) || at < 0.0 || at > 3600.0)
-    return Usage("--at wants seconds from 0 to 3600, got \"" + o.at + "\"");
+  if (!ParseNumber(moment, at) || at < 0.0 || at > 3600.0)
+    return Usage("--at wants seconds from 0 to 3600, got \"" + moment + "\"");
   double fps = 0.0;
-  if (!ParseNumber(o.fps, fps) || !(fps > 0.0) || fps > 1000.0)
-    return Usage("--fps wants a number above 0 and at most 1000, got \"" + o.fps + "\"");
+  std::string error;
+  if (!ParseFps(o.fps, fps, error)) return Usage(error);
+  // As render treats its files: an existing picture is kept unless asked otherwise, and a
+  // folder that cannot take it is found before the first tile.
+  if (const int code = CheckOutputFile(o.out, "--out", o.overwrite, {}, error))
+    return code == 2 ? Usage(error) : Failure(error);
   const double step = std::min(1.0 / fps, kPluginMaxStep);
   char stepText[40];
   std::snprintf(stepText, sizeof stepText, "%.17g", step);
@@ -78,7 +93,6 @@ int SheetCommand::Run() {
   if (!session.OpenContext()) return Failure(session.Error());
   int tileW = 0;
   int tileH = 0;
-  std::string error;
   const OutputLimit limit = MaxOutputSide();
   if (!ParseSize(o.tile, limit.side, tileW, tileH, error)) return Usage("--tile: " + error);
 
@@ -94,10 +108,6 @@ int SheetCommand::Run() {
        {std::tuple{rowParam, "--rows", &o.rows}, {columnParam, "--columns", &o.columns}})
     if (p == nullptr || p->type != FF_TYPE_OPTION || p->options.empty())
       return Usage(std::string(option) + " wants an option parameter of the plugin, got \"" + *name + "\"");
-  // As render treats its files: an existing picture is kept unless asked otherwise.
-  std::error_code ec;
-  if (std::filesystem::exists(o.out, ec) && !o.overwrite)
-    return Failure(o.out + " exists: choose another name, or give --overwrite to replace it");
 
   const int rows = static_cast<int>(rowParam->options.size());
   const int columns = static_cast<int>(columnParam->options.size());
@@ -114,6 +124,15 @@ int SheetCommand::Run() {
   }
 
   const long long frames = std::llround(at / step) + 1;
+  std::vector<ParameterAction> actions;
+  std::vector<long long> actionFrames;
+  for (const auto& [frame, setting] : planned) {
+    if (!ResolveSetting(panel, setting, actions, error)) return Usage("--at: " + error);
+    actionFrames.resize(actions.size(), frame);
+    if (frame >= frames)
+      std::fprintf(stderr, "qorfx sheet: note: \"%s\" at frame %lld is past the last frame (%lld): it never happens\n",
+                   setting.c_str(), frame, frames - 1);
+  }
   std::vector<float> output;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
@@ -122,9 +141,18 @@ int SheetCommand::Run() {
       session.Host().SetFloat(session.Instance(), rowParam->index, rowParam->options[static_cast<size_t>(r)].value);
       session.Host().SetFloat(session.Instance(), columnParam->index,
                               columnParam->options[static_cast<size_t>(c)].value);
-      for (long long i = 0; i < frames; ++i)
+      ScheduleStage schedule;
+      for (size_t a = 0; a < actions.size(); ++a) schedule.At(actionFrames[a], actions[a]);
+      FrameState state;
+      for (long long i = 0; i < frames; ++i) {
+        state.frame = state.inputFrame = i;
+        state.pulses.clear();
+        if (!schedule.Before(session, state, error)) return Failure(error);
+        for (uint32_t p : state.pulses) session.Host().SetFloat(session.Instance(), p, 1.0f);
         if (!session.RenderPerformerFrame(static_cast<double>(i) * step, output))
           return Failure("the plugin refused a frame");
+        for (uint32_t p : state.pulses) session.Host().SetFloat(session.Instance(), p, 0.0f);
+      }
       const int x0 = left + c * (tileW + kGap);
       const int yTop = top + r * (tileH + kGap);
       for (int y = 0; y < tileH; ++y) {

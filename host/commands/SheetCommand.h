@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -16,6 +17,8 @@ struct SheetOptions {
   std::string out = "sheet.png";
   std::string tile = "224x126";
   std::string at = "1.5";  // seconds into the performer's loop
+  // Each --at as given: one value, the moment (replacing `at`); two, FRAME and NAME[=VALUE].
+  std::vector<std::vector<std::string>> atGiven;
   std::string fps = "30";
   std::string rows = "Style";
   std::string columns = "Background";

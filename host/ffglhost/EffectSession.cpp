@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ffglhost/HostGlFunctions.h"
+#include "ffglhost/PluginLog.h"
 
 namespace host {
 
@@ -43,7 +44,10 @@ bool EffectSession::Open(const SessionOptions& options) {
     return false;
   }
   description_ = PluginDescription();
-  if (!host_.GetInfo(description_) || !host_.Initialise()) {
+  const bool described = host_.GetInfo(description_);
+  // Before initialising: a plugin may have something to say from then on.
+  if (described) InstallPluginLog(host_, description_.name);
+  if (!described || !host_.Initialise()) {
     error_ = "the plugin refused information or initialisation";
     return false;
   }
@@ -64,6 +68,12 @@ bool EffectSession::Open(const SessionOptions& options) {
     error_ = "the plugin refused instantiation";
     return false;
   }
+  // An instance may start with names and visibility of its own.
+  for (ParameterInfo& p : parameters_) {
+    p.displayName = host_.GetDisplayName(instance_, p.index);
+    p.visible = host_.GetVisible(instance_, p.index);
+  }
+  events_.reserve(parameters_.size());
   return true;
 }
 
@@ -81,6 +91,22 @@ void EffectSession::Close() {
   initialised_ = false;
   host_.Unload();
   context_.Destroy();
+}
+
+bool EffectSession::PollParameterEvents() {
+  if (instance_ == nullptr) return false;
+  host_.GetParameterEvents(instance_, events_);
+  bool changed = false;
+  for (const ParameterEvent& e : events_) {
+    auto p = std::find_if(parameters_.begin(), parameters_.end(),
+                          [&](const ParameterInfo& q) { return q.index == e.index; });
+    if (p == parameters_.end()) continue;
+    if ((e.flags & FF_EVENT_FLAG_DISPLAY_NAME) != 0) p->displayName = host_.GetDisplayName(instance_, e.index);
+    if ((e.flags & FF_EVENT_FLAG_VISIBILITY) != 0) p->visible = host_.GetVisible(instance_, e.index);
+    changed = true;
+  }
+  if (changed) ++revision_;
+  return changed;
 }
 
 int EffectSession::IndexOf(const std::string& name) const {
@@ -130,6 +156,7 @@ bool EffectSession::UploadInputAt(uint32_t slot, const std::vector<float>& rgba,
 double EffectSession::NextHostTimeMs() const {
   // From the frame count, never by summing steps, so frame n's time is exact at any length
   // (whole milliseconds stay whole: 25 fps gives 0, 40, 80, ...).
+  if (nextHostTimeMs_ >= 0.0) return nextHostTimeMs_;
   return 1000.0 * options_.startSeconds + 1000.0 * static_cast<double>(framesSent_) / options_.fps;
 }
 
@@ -143,6 +170,7 @@ bool EffectSession::ProcessInputs(const HostTexture* const* inputs, uint32_t cou
   }
   // A plugin that does not take the time refuses it; that is no reason to stop.
   host_.SetTime(instance_, NextHostTimeMs());
+  nextHostTimeMs_ = -1.0;
   ++framesSent_;
   const FFGLViewportStruct viewport{0, 0, output_.width, output_.height};
   BindFramebuffer(output_, viewport);

@@ -79,6 +79,9 @@ class EffectSession {
   bool UploadInputAt(uint32_t slot, const std::vector<float>& rgba, int width, int height);
   // The host time the next frame is sent, in milliseconds.
   double NextHostTimeMs() const;
+  // The next frame is sent this host time instead of its frame count's, for a host on the wall
+  // clock; the frames after it go back to the count unless set again.
+  void SetNextHostTimeMs(double milliseconds) { nextHostTimeMs_ = milliseconds; }
 
   // The two halves of RenderPerformerFrame, for measuring the plugin alone: upload the
   // performer into the session's input texture, and process a frame without reading back.
@@ -96,6 +99,11 @@ class EffectSession {
   PluginHost& Host() { return host_; }
   FFInstanceID Instance() const { return instance_; }
   const std::vector<ParameterInfo>& Parameters() const { return parameters_; }
+  // Reads the instance's pending parameter events and follows them in Parameters(): display
+  // names and visibility. True when anything a panel shows changed (names, visibility or values);
+  // Revision() counts those changes.
+  bool PollParameterEvents();
+  unsigned Revision() const { return revision_; }
   const HostFramebuffer& Output() const { return output_; }
   int Width() const { return options_.width; }
   int Height() const { return options_.height; }
@@ -115,6 +123,9 @@ class EffectSession {
   uint32_t maxInputs_ = 1;
   uint32_t inputsUsed_ = 1;
   long long framesSent_ = 0;
+  double nextHostTimeMs_ = -1.0;  // negative: from the frame count
+  std::vector<ParameterEvent> events_;
+  unsigned revision_ = 0;
   std::string error_;
   bool initialised_ = false;
   bool external_ = false;  // the caller's context, current on this thread

@@ -51,6 +51,10 @@ bool DriveFrame(EffectSession& session, const FrameCall& call) {
                        static_cast<float>(BarPhase(call.beatFrame, call.step, call.bpm)));
   if (call.pulses != nullptr)
     for (uint32_t p : *call.pulses) plugin.SetFloat(instance, p, 1.0f);
+  // Hosts hand a plugin a transparent target each frame: one that draws only part of it (or
+  // adds to it) must not see its earlier frames there.
+  const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  ClearFramebuffer(session.Output(), transparent);
   const bool ok = session.ProcessOwnInputs();
   if (call.pulses != nullptr)
     for (uint32_t p : *call.pulses) plugin.SetFloat(instance, p, 0.0f);

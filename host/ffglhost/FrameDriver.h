@@ -30,7 +30,7 @@ struct FrameCall {
 double BarPhase(long long beatFrame, double step, double bpm);
 
 // One frame on the session's own inputs (as many as it uses; none for a source) into its
-// output; the session sends the host time. False when the plugin refuses the frame.
+// output, cleared to transparent first; the session sends the host time. False when the plugin refuses the frame.
 bool DriveFrame(EffectSession& session, const FrameCall& call);
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "ffglhost/HostGl.h"
 
+#include <algorithm>
+
 #include "ffglhost/HostGlFunctions.h"
 
 namespace host {
@@ -120,8 +122,12 @@ void BindFramebuffer(const HostFramebuffer& target, const FFGLViewportStruct& vi
 
 void ClearFramebuffer(const HostFramebuffer& target, const float rgba[4]) {
   SavedBindings saved;
+  // The whole framebuffer, whatever scissor box a plugin or the window's drawing left on.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  if (scissor) glDisable(GL_SCISSOR_TEST);
   hostGl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   hostGl.glClearBufferfv(GL_COLOR, 0, rgba);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 std::vector<float> ReadPixels(const HostFramebuffer& target) {
@@ -135,6 +141,11 @@ std::vector<float> ReadPixels(const HostFramebuffer& target) {
   glReadPixels(0, 0, static_cast<GLsizei>(target.width), static_cast<GLsizei>(target.height), GL_RGBA, GL_FLOAT,
                pixels.data());
   return pixels;
+}
+
+void ReadOutput(const HostFramebuffer& target, std::vector<float>& pixels) {
+  pixels = ReadPixels(target);
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = pixels[i] > 0.0f ? std::min(pixels[i], 1.0f) : 0.0f;
 }
 
 OutputLimit MaxOutputSide() {

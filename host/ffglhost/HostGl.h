@@ -56,4 +56,9 @@ OutputLimit MaxOutputSide();
 // The whole framebuffer, RGBA, rows bottom to top; bytes for Rgba8 are scaled to 0..1.
 std::vector<float> ReadPixels(const HostFramebuffer& target);
 
+// A plugin's output as every output of the host takes it: ReadPixels with alpha clamped to
+// [0, 1] (NaN to 0). A float target holds more; a window's blending clamps it, and conversions
+// that divided by it would show another colour than the window.
+void ReadOutput(const HostFramebuffer& target, std::vector<float>& pixels);
+
 }  // namespace host

@@ -18,6 +18,9 @@ int StopExitCode();
 
 bool StandardErrorIsTerminal();
 
+// Sleeps this thread for `seconds` (nothing for 0 or less).
+void SleepSeconds(double seconds);
+
 // Sets (or replaces) a variable of this process's environment, seen by a plugin loaded later.
 void SetEnvironment(const char* name, const std::string& value);
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "ffglhost/HostPlatform.h"
 
@@ -40,5 +41,14 @@ int StopExitCode() { return stopRequested != 0 ? 128 + stopRequested : 0; }
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+void SleepSeconds(double seconds) {
+  if (!(seconds > 0.0)) return;
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(seconds);
+  wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
+  // A signal (a stop request) cuts the sleep short, which is what a paced loop wants.
+  nanosleep(&wait, nullptr);
+}
 
 }  // namespace host

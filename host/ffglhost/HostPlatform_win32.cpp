@@ -41,4 +41,8 @@ bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 
+void SleepSeconds(double seconds) {
+  if (seconds > 0.0) Sleep(static_cast<DWORD>(seconds * 1000.0 + 0.5));
+}
+
 }  // namespace host

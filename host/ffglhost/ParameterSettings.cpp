@@ -150,9 +150,17 @@ bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& 
       actions.push_back(action);
       return true;
     }
-    error = quoted + " has no entry \"" + entry + "\"; its entries are";
+    error = quoted + " has no entry \"" + entry + "\"; give an entry's name or index:";
     for (size_t i = 0; i < p->options.size(); ++i)
       error += (i == 0 ? " " : ", ") + std::to_string(i) + " \"" + p->options[i].name + "\"";
+    // A number that is an entry's value, not its index, is the likely mix-up.
+    double asValue = 0.0;
+    if (ParseNumber(entry, asValue))
+      for (size_t i = 0; i < p->options.size(); ++i)
+        if (p->options[i].value == static_cast<float>(asValue)) {
+          error += " (" + entry + " is the value of entry " + std::to_string(i) + ")";
+          break;
+        }
     return false;
   }
   if (IsColourStart(panel, *p) && (value.find(',') != std::string::npos || value.rfind('#', 0) == 0)) {

@@ -153,6 +153,10 @@ bool PluginHost::GetParameter(uint32_t index, ParameterInfo& info) const {
   GetStringStruct groupQuery{index, {group, sizeof group - 1}};
   if (Call(FF_GET_PARAM_GROUP, MixedFromPointer(&groupQuery)).UIntValue == FF_SUCCESS) info.group = group;
 
+  if (type == FF_TYPE_BUFFER) {
+    const uint32_t count = Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(index)).UIntValue;
+    info.elements = count == FF_FAIL ? 0 : count;
+  }
   if (type == FF_TYPE_OPTION) {
     const uint32_t count = Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(index)).UIntValue;
     for (uint32_t e = 0; count != FF_FAIL && e < count; ++e) {
@@ -164,10 +168,6 @@ bool PluginHost::GetParameter(uint32_t index, ParameterInfo& info) const {
       entry.value = FloatFromMixed(elementValue);
       info.options.push_back(entry);
     }
-  }
-  if (type == FF_TYPE_BUFFER) {
-    const uint32_t count = Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedFromUInt(index)).UIntValue;
-    info.bufferElements = count == FF_FAIL ? 0 : count;
   }
   const uint32_t usage = Call(FF_GET_PARAMETER_USAGE, MixedFromUInt(index)).UIntValue;
   info.usage = usage == FF_FAIL ? 0 : usage;
@@ -217,6 +217,40 @@ std::optional<std::string> PluginHost::GetText(FFInstanceID instance, uint32_t i
 std::optional<std::string> PluginHost::GetDisplay(FFInstanceID instance, uint32_t index) const {
   return ReadPluginString(Call(FF_GET_PARAMETER_DISPLAY, MixedFromUInt(index), instance).PointerValue,
                           kPluginDisplayLimit);
+}
+
+std::string PluginHost::GetDisplayName(FFInstanceID instance, uint32_t index) const {
+  char name[256] = {};  // the plugin writes no terminator
+  GetStringStruct query{index, {name, sizeof name - 1}};
+  if (Call(FF_GET_PARAM_DISPLAY_NAME, MixedFromPointer(&query), instance).UIntValue != FF_SUCCESS) return {};
+  return name;
+}
+
+bool PluginHost::GetVisible(FFInstanceID instance, uint32_t index) const {
+  return Call(FF_GET_PARAMETER_VISIBILITY, MixedFromUInt(index), instance).UIntValue != FF_FALSE;
+}
+
+void PluginHost::GetParameterEvents(FFInstanceID instance, std::vector<ParameterEvent>& events) const {
+  events.clear();
+  GetParamEventsStruct count{0, nullptr};
+  if (Call(FF_GET_PARAMETER_EVENTS, MixedFromPointer(&count), instance).UIntValue != FF_SUCCESS || count.numEvents == 0)
+    return;
+  // No plugin has more parameters with news than this; a larger answer is no count.
+  constexpr uint32_t kMaxEvents = 4096;
+  std::vector<ParamEventStruct> records(std::min(count.numEvents, kMaxEvents), ParamEventStruct{0, 0});
+  GetParamEventsStruct fill{static_cast<uint32_t>(records.size()), records.data()};
+  if (Call(FF_GET_PARAMETER_EVENTS, MixedFromPointer(&fill), instance).UIntValue != FF_SUCCESS) return;
+  for (uint32_t i = 0; i < fill.numEvents && i < records.size(); ++i)
+    events.push_back(ParameterEvent{records[i].ParameterNumber, records[i].eventFlags});
+}
+
+bool PluginHost::SetSampleRate(FFInstanceID instance, uint32_t hertz) const {
+  return Call(FF_SET_SAMPLERATE, MixedFromUInt(hertz), instance).UIntValue == FF_SUCCESS;
+}
+
+bool PluginHost::SetElement(FFInstanceID instance, uint32_t index, uint32_t element, float value) const {
+  SetParameterElementValueStruct set{index, element, MixedFromFloat(value)};
+  return Call(FF_SET_PARAMETER_ELEMENT_VALUE, MixedFromPointer(&set), instance).UIntValue == FF_SUCCESS;
 }
 
 bool PluginHost::SetTime(FFInstanceID instance, double milliseconds) const {

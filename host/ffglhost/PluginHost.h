@@ -43,9 +43,24 @@ struct ParameterInfo {
   float maximum = 1.0f;
   std::string group;
   std::vector<OptionEntry> options;  // option types
-  uint32_t bufferElements = 0;       // buffer types: how many elements the host fills
   uint32_t usage = 0;
   bool visible = true;
+  std::string displayName;  // what the instance calls it now (FF_GET_PARAM_DISPLAY_NAME); empty: `name`
+  uint32_t elements = 0;    // a buffer's element count
+};
+
+// A buffer the host fills with its audio's spectrum.
+inline bool TakesAudio(const ParameterInfo& p) {
+  return p.type == FF_TYPE_BUFFER && p.usage == FF_USAGE_FFT && p.elements > 0;
+}
+
+// The name a panel shows for a parameter.
+inline const std::string& ShownName(const ParameterInfo& p) { return p.displayName.empty() ? p.name : p.displayName; }
+
+// One FF_GET_PARAMETER_EVENTS record: what changed about a parameter since the last poll.
+struct ParameterEvent {
+  uint32_t index = 0;
+  uint64_t flags = 0;  // FF_EVENT_FLAG_*
 };
 
 using ::IsTextParameterType;
@@ -108,6 +123,15 @@ class PluginHost {
   // Nothing when the plugin answers no text.
   std::optional<std::string> GetText(FFInstanceID instance, uint32_t index) const;
   std::optional<std::string> GetDisplay(FFInstanceID instance, uint32_t index) const;
+  // The instance's display name for a parameter (code 51); empty when it has none.
+  std::string GetDisplayName(FFInstanceID instance, uint32_t index) const;
+  // Whether the instance shows a parameter now (code 45); a plugin that does not say shows it.
+  bool GetVisible(FFInstanceID instance, uint32_t index) const;
+  // The events the instance has pending (code 46, both calls), cleared in the plugin by asking.
+  void GetParameterEvents(FFInstanceID instance, std::vector<ParameterEvent>& events) const;
+  // Code 40 then code 37 per element, for a buffer parameter (FFT usage). False when refused.
+  bool SetSampleRate(FFInstanceID instance, uint32_t hertz) const;
+  bool SetElement(FFInstanceID instance, uint32_t index, uint32_t element, float value) const;
   // FF_SET_TIME: the host time in milliseconds, as hosts send it and plugins expect it.
   bool SetTime(FFInstanceID instance, double milliseconds) const;
   bool SetBeatInfo(FFInstanceID instance, float bpm, float barPhase) const;

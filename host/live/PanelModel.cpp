@@ -43,6 +43,12 @@ std::string ColourLabel(const std::string& name) {
 
 }  // namespace
 
+void PanelModel::AddLog(const std::string& line) {
+  constexpr size_t kKept = 6;
+  if (log_.size() == kKept) log_.erase(log_.begin());
+  log_.push_back(line);
+}
+
 void PanelModel::Build(const std::vector<ParameterInfo>& panel) {
   panel_ = panel;
   groups_.clear();
@@ -57,12 +63,12 @@ void PanelModel::Build(const std::vector<ParameterInfo>& panel) {
     texts_[i] = p.defaultText;
     if (!p.visible || p.type == FF_TYPE_BUFFER) continue;
     PanelControl control;
-    control.label = p.name;
+    control.label = ShownName(p);
     control.kind = KindOf(p.type);
     control.parameters.push_back(i);
     const size_t parts = ColourRunAt(panel, i, control.kind);
     if (parts > 0) {
-      control.label = ColourLabel(p.name);
+      control.label = ColourLabel(ShownName(p));
       for (size_t k = 1; k < parts; ++k) control.parameters.push_back(i + k);
     }
     auto group = std::find_if(groups_.begin(), groups_.end(), [&](const PanelGroup& g) { return g.name == p.group; });

@@ -53,6 +53,9 @@ class PanelModel {
   void SetValue(size_t parameter, float value);
   void SetText(size_t parameter, const std::string& text);
   void Fire(size_t parameter);
+  // The plugin's own messages, the latest last; a few are kept. Rebuilding keeps them.
+  void AddLog(const std::string& line);
+  const std::vector<std::string>& Log() const { return log_; }
   // The panel position of the first event parameter, or -1.
   long FirstEvent() const;
 
@@ -68,6 +71,7 @@ class PanelModel {
   std::vector<std::string> displays_;
   std::vector<uint8_t> changed_;
   std::vector<uint8_t> fired_;
+  std::vector<std::string> log_;
 };
 
 }  // namespace host

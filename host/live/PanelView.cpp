@@ -143,6 +143,7 @@ void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float 
                    ImGuiWindowFlags_NoSavedSettings);
   ImGui::Text("time %.2f s   %.1f fps", status.hostSeconds, status.fps);
   ImGui::Text("frame %.1f ms   plugin CPU %.2f ms", status.frameMs, status.pluginMs);
+  if (status.dropped > 0) ImGui::Text("%lld input frames dropped", status.dropped);
   if (status.bpm > 0.0)
     ImGui::Text("%dx%d   %.1f bpm (T taps)", status.outputWidth, status.outputHeight, status.bpm);
   else
@@ -151,6 +152,7 @@ void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float 
     ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s", kQuitPrompt);
   else
     ImGui::TextDisabled("%sTab panel  F full screen  Esc Esc quit", model.FirstEvent() >= 0 ? "Space event  " : "");
+  for (const std::string& line : model.Log()) ImGui::TextWrapped("%s", line.c_str());
 
   // The label column takes the longest name, up to half the panel; a longer name wraps.
   float longest = 0.0f;

@@ -16,6 +16,7 @@ struct PanelStatus {
   double frameMs = 0.0;
   double pluginMs = 0.0;  // CPU time inside the plugin's process call
   double bpm = 0.0;
+  long long dropped = 0;  // input frames skipped because the plugin was slower than the input
   int outputWidth = 0;
   int outputHeight = 0;
   bool quitArmed = false;  // a first Esc came: a second within a second quits

@@ -4,8 +4,17 @@
 #include <filesystem>
 
 #include "ffglhost/CliValues.h"
+#include "live/CameraDevice.h"
 
 namespace host {
+
+bool VirtualCamera::CheckTarget(const std::string& target, std::string& error) {
+  if (target.rfind("/dev/", 0) != 0 || IsVideoOutputDevice(target)) return true;
+  error = "--virtual-camera " + target +
+          " is no v4l2 output device: load the v4l2loopback module (sudo modprobe v4l2loopback) and give the "
+          "/dev/videoN it makes";
+  return false;
+}
 
 bool VirtualCamera::Open(const std::string& target, int width, int height, double fps, std::string& error) {
   std::error_code ec;

@@ -87,7 +87,11 @@ bool InputSource::Open(const std::string& input, PerformerBackground background,
     if (!ReadPng(sequence_[0], held_, w, h, error)) return false;
     length_ = static_cast<long long>(sequence_.size());
   } else if (!fs::is_regular_file(input, ec)) {
-    error = "no input file " + input;
+    error = fs::is_directory(input, ec) ? "the input " + input +
+                                              " is a folder: give a picture, a video or a numbered sequence in it "
+                                              "(e.g. " +
+                                              (fs::path(input) / "take_%04d.png").string() + ")"
+                                        : "no input file " + input;
     return false;
   } else if (SameName(extension, ".png")) {
     kind_ = Kind::kStill;

@@ -156,7 +156,7 @@ TEST_F(TidewrapPanel, ParametersAsTheHostListsThem) {
       EXPECT_EQ(p.options[k].name, e.options[k]);
       EXPECT_EQ(p.options[k].value, static_cast<float>(k)) << "entry value is its index";
     }
-    EXPECT_EQ(p.bufferElements, e.type == FF_TYPE_BUFFER ? 512u : 0u);
+    EXPECT_EQ(p.elements, e.type == FF_TYPE_BUFFER ? 512u : 0u);
   }
   EXPECT_TRUE(plugin_.Deinitialise());
 }

@@ -3,12 +3,15 @@
 // counts, thumbnail requests) to the file named by QORFX_TEST_RECORD, so a test can read what a
 // host really did. The source draws a bar that moves with host time; the mixer puts its first
 // input on the left half and its second on the right; the effect passes its input through.
+// QORFX_TEST_FRAME_MS makes every frame take at least that long.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "ffgl/FfglAbi.h"
 #include "ffgl/PlugMain.h"
@@ -81,6 +84,9 @@ void Blit(Instance& in, const FFGLTextureStruct* texture, GLint x0, GLint x1, GL
 
 FFResult Process(Instance& in, const ProcessOpenGLStruct& frame) {
   Record("process %g\n", frame.numInputTextures);
+  // QORFX_TEST_FRAME_MS: a plugin slower than the frame rate.
+  if (const char* slow = std::getenv("QORFX_TEST_FRAME_MS"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(slow)));
   if (frame.numInputTextures < kInputs) return FF_FAIL;
   glBindFramebuffer(GL_FRAMEBUFFER, frame.HostFBO);
   if (kType == FF_SOURCE) {

@@ -2,11 +2,15 @@
 // in ctest): it must show exactly what `render` writes, record and stream what it shows, and
 // refuse what it cannot do before any window opens.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QorfxProcess.h"
@@ -29,6 +33,12 @@ std::string Text(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
 }
 
 std::string FrameCount(const std::string& file) {
@@ -194,9 +204,20 @@ TEST(QorfxLive, TheWindowsKeysWorkAtAnyFrameRate) {
 }
 
 TEST(QorfxLive, RecordsAndStreamsEveryFrameAtTheOutputSize) {
+  // With a fixed step a take holds one frame per frame drawn, as render writes them.
   const std::string folder = FreshFolder("live_record");
-  const QorfxResult r = RunQorfx({"live", "--size", "64x36", "--quit-after", "7", "--record", folder + "/take.mp4",
-                                  "--virtual-camera", folder + "/camera.yuv"});
+  QorfxRun run;
+  run.args = {"live",
+              "--size",
+              "64x36",
+              "--quit-after",
+              "7",
+              "--record",
+              folder + "/take.mp4",
+              "--virtual-camera",
+              folder + "/camera.yuv"};
+  run.environment = {{"FXQOR_FIXED_DT", "1"}};
+  const QorfxResult r = RunQorfx(run);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(FrameCount(folder + "/take.mp4"), "64,36,7");
   // yuv420p: a full-size luma plane and two quarter-size chroma planes per frame.
@@ -220,6 +241,22 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
       {"a file that is no camera", {"--camera", folder}, {}, 2, "there is no camera"},
       {"a recording in an unknown format", {"--record", folder + "/take.avi"}, {}, 2, "--record wants"},
       {"a stream over a file that exists", {"--virtual-camera", kept}, {}, 1, "exists"},
+      {"a virtual camera under /dev that does not exist",
+       {"--virtual-camera", "/dev/qorfx-no-video9", "--quit-after", "1"},
+       {},
+       2,
+       "v4l2loopback"},
+      {"a device under /dev that takes no video",
+       {"--virtual-camera", "/dev/null", "--quit-after", "1"},
+       {},
+       2,
+       "v4l2loopback"},
+      {"a screenshot where a file stands for its folder",
+       {"--screenshot", kept + "/shot.png"},
+       {},
+       1,
+       "cannot write into"},
+      {"a recording where a file stands for its folder", {"--record", kept + "/take.mp4"}, {}, 1, "cannot write into"},
       {"no window system", {"--quit-after", "1"}, {{"DISPLAY", ""}}, 1, "no window system"},
       {"an unknown parameter", {"--quit-after", "1", "--set", "Nonsense=1"}, {}, 2, "--set"},
   };
@@ -232,9 +269,111 @@ TEST(QorfxLive, RefusesWhatItCannotDo) {
     const QorfxResult r = RunQorfx(run);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.environment.empty() && std::find(c.args.begin(), c.args.end(), "--set") == c.args.end()) {
+      EXPECT_EQ(r.out.find("OpenGL"), std::string::npos) << "refused only after the window opened";
+    }
   }
   EXPECT_TRUE(FilesIn(folder).empty());
   EXPECT_EQ(Text(kept), "kept");
+  EXPECT_FALSE(fs::exists("/dev/qorfx-no-video9")) << "a plain file was made under /dev";
+}
+
+TEST(QorfxLive, OutputFoldersAreMadeBeforeTheFirstFrame) {
+  const std::string folder = FreshFolder("live_folders");
+  QorfxRun run;
+  run.args = {"live",
+              "--plugin",
+              QORFX_SOURCE_PATH,
+              "--size",
+              "32x18",
+              "--quit-after",
+              "2",
+              "--record",
+              folder + "/takes/today/take.mp4",
+              "--screenshot",
+              folder + "/shots/shot.png"};
+  run.environment = {{"FXQOR_FIXED_DT", "1"}};
+  const QorfxResult r = RunQorfx(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FrameCount(folder + "/takes/today/take.mp4"), "32,18,2");
+  EXPECT_TRUE(fs::exists(folder + "/shots/shot.png"));
+}
+
+TEST(QorfxLive, AStopRequestEndsTheShowAndKeepsTheTake) {
+  const struct {
+    int signal;
+    int code;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string folder = FreshFolder("live_stopped");
+    const std::string record = folder + "/plugin.txt";
+    QorfxRun run;
+    run.args = {"live", "--plugin", QORFX_SOURCE_PATH, "--size", "32x18", "--record", folder + "/take.mp4"};
+    run.environment = {{"QORFX_TEST_RECORD", record}};
+    // Stopped once the plugin has drawn a few frames.
+    run.whileRunning = [&](int pid) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Count(Text(record), "process") < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kill(pid, c.signal);
+    };
+    const QorfxResult r = RunQorfx(run);
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
+    EXPECT_NE(r.err.find("interrupted after"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the recording " + folder + "/take.mp4 holds"), std::string::npos) << r.err;
+    const std::string frames = FrameCount(folder + "/take.mp4");
+    EXPECT_GE(std::stoi(frames.substr(frames.rfind(',') + 1)), 3) << frames;
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"plugin.txt", "take.mp4"}));
+  }
+}
+
+TEST(QorfxLive, ASlowPluginFollowsTheWallClockInsteadOfPlayingSlowly) {
+  // Each frame takes at least 150 ms at 30 fps: the host time moves with the clock (at least
+  // 150 ms a frame, not a 33 ms step), and the take holds 30 frames a second of it.
+  const std::string folder = FreshFolder("live_wall_clock");
+  const std::string record = folder + "/plugin.txt";
+  QorfxRun run;
+  run.args = {"live", "--plugin", QORFX_SOURCE_PATH,   "--size", "32x18", "--fps", "30", "--quit-after",
+              "4",    "--record", folder + "/take.mp4"};
+  run.environment = {{"QORFX_TEST_RECORD", record}, {"QORFX_TEST_FRAME_MS", "150"}, {"FXQOR_FIXED_DT", ""}};
+  const QorfxResult r = RunQorfx(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(Text(record));
+  std::vector<double> times;
+  std::string what;
+  double value = 0.0;
+  while (lines >> what >> value)
+    if (what == "time") times.push_back(value);
+  ASSERT_EQ(times.size(), 4u);
+  EXPECT_EQ(times[0], 0.0);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 140.0) << i;
+  const std::string frames = FrameCount(folder + "/take.mp4");
+  EXPECT_GE(std::stoi(frames.substr(frames.rfind(',') + 1)), 13) << frames;
+  EXPECT_NE(r.out.find("input frames dropped"), std::string::npos) << r.out;
+}
+
+TEST(QorfxLive, ATakeCarriesTheInputsSound) {
+  const std::string folder = FreshFolder("live_sound");
+  const std::string clip = folder + "/clip.mp4";
+  std::string out, error;
+  ASSERT_TRUE(host::RunForOutput(
+      {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x18:rate=30:duration=1", "-f", "lavfi",
+       "-i", "sine=frequency=440:duration=1", "-shortest", "-pix_fmt", "yuv420p", "file:" + clip},
+      out, error))
+      << error;
+  QorfxRun run;
+  run.args = {"live",         "--plugin", QORFX_EFFECT_PATH, "--input",           clip,
+              "--quit-after", "3",        "--record",        folder + "/take.mp4"};
+  run.environment = {{"FXQOR_FIXED_DT", "1"}};
+  const QorfxResult r = RunQorfx(run);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("with the sound of " + clip), std::string::npos) << r.out;
+  ASSERT_TRUE(host::RunForOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                  "file:" + folder + "/take.mp4"},
+                                 out, error))
+      << error;
+  EXPECT_NE(out.find("audio"), std::string::npos) << out;
 }
 
 }  // namespace

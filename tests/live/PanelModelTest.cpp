@@ -10,6 +10,10 @@
 #include "ffglhost/DynamicLibrary.h"
 #include "ffglhost/EffectSession.h"
 #include "ffglhost/FrameDriver.h"
+#include "ffglhost/FrameLoop.h"
+#include "ffglhost/ParameterEventStage.h"
+#include "ffglhost/PluginLog.h"
+#include "ffglhost/ScheduleStage.h"
 #include "live/PanelModel.h"
 #include "live/TapTempo.h"
 #include "probe/ProbeFrame.h"
@@ -214,6 +218,46 @@ TEST(TapTempo, TheMeanOfTheLastTapsAndAPauseStartsAgain) {
   // After a pause the count starts afresh rather than averaging the pause in.
   EXPECT_EQ(tempo.Tap(30.0), 0.0);
   EXPECT_NEAR(tempo.Tap(30.25), 240.0, 1e-9);
+}
+
+TEST(PanelOnParts, RenamedHiddenAndChangedParametersAreFollowed) {
+  // "Rename" makes the plugin call "Level" "Gain", set it to 0.25 and hide "Spare", announcing
+  // each through its parameter events; the loop polls them after each frame.
+  host::PanelModel model;
+  // The plugin's own messages reach the panel's log, marked with its name.
+  host::SetPluginLogSink([&model](const std::string& line) { model.AddLog(line); });
+  host::EffectSession session;
+  host::SessionOptions options;
+  options.pluginPath = QORFX_PARTS_PATH;
+  options.width = 16;
+  options.height = 8;
+  ASSERT_TRUE(session.Open(options)) << session.Error();
+  ASSERT_TRUE(session.UseInputs(0));
+  model.Build(session.Parameters());
+  ASSERT_EQ(Labels(model.Groups().at(0)), (std::vector<std::string>{"Level", "Spare", "Rename", "Max Age"}));
+
+  struct NoInputs : host::InputFeed {
+    bool Upload(host::EffectSession&, long long, bool&, std::string&) override { return true; }
+  } noInputs;
+  host::ScheduleStage schedule;
+  schedule.At(1, host::ParameterAction{host::ParameterAction::Kind::kPulse, 2, 0.0f, {}});
+  host::ParameterEventStage events;
+  host::StepPacing pacing(1.0 / 30.0, false);
+  const unsigned before = session.Revision();
+  const host::LoopResult loop = host::RunFrameLoop(session, noInputs, {&schedule, &events}, pacing, 0, 3);
+  ASSERT_EQ(loop.end, host::LoopResult::End::kCount) << loop.error;
+  EXPECT_EQ(session.Revision(), before + 1) << "one change, read once";
+  EXPECT_EQ(host::ShownName(session.Parameters()[0]), "Gain");
+  EXPECT_EQ(session.Parameters()[0].name, "Level") << "--set still knows it by its name";
+  EXPECT_FALSE(session.Parameters()[1].visible);
+
+  model.Build(session.Parameters());
+  model.Refresh(session.Host(), session.Instance());
+  EXPECT_EQ(Labels(model.Groups().at(0)), (std::vector<std::string>{"Gain", "Rename", "Max Age"}));
+  EXPECT_FLOAT_EQ(model.Value(0), 0.25f);
+  host::SetPluginLogSink(nullptr);
+  EXPECT_EQ(model.Log(),
+            (std::vector<std::string>{"[Test Parts] instance made", "[Test Parts] renamed Level to Gain"}));
 }
 
 }  // namespace
