@@ -116,7 +116,8 @@ int InfoCommand::Run() {
   const std::vector<ParameterInfo> parameters = plugin.GetParameters();
   std::printf("parameters (%zu)\n", parameters.size());
   // "panel": whether the control shows at the defaults (code 45 without an instance).
-  std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "group", "panel", "notes"}};
+  std::vector<std::vector<std::string>> rows = {
+      {"index", "name", "type", "default", "range", "group", "panel", "notes"}};
   for (const ParameterInfo& p : parameters) {
     const std::string notes =
         TakesAudio(p) ? "audio: the spectrum of the input's sound or --audio, " + std::to_string(p.elements) + " values"

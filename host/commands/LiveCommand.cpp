@@ -201,8 +201,8 @@ int RunLive(const LiveOptions& o) {
   Pacing& pacing = fixedStep ? static_cast<Pacing&>(stepPacing) : wallClock;
   // The window waits on its events, so keys pressed between frames keep their own times.
   pacing.SetWaiter([&window](double seconds) {
-    window.WaitUntil(std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds))));
+    window.WaitUntil(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds))));
   });
   CatchStopRequests();
   const LoopResult loop = RunFrameLoop(session, run, stages, pacing, 0, checks.quitAfter);
