@@ -56,13 +56,6 @@ PluginInfoStruct MakeInfo() {
 PluginInfoStruct gInfo = MakeInfo();
 PluginExtendedInfoStruct gExtended{3, 7, "A plugin for host tests.", "qorfx tests", 0, nullptr};
 
-FFMixed Uint(uint32_t v) {
-  FFMixed m;
-  m.PointerValue = nullptr;
-  m.UIntValue = v;
-  return m;
-}
-
 // The thumbnail: 4x2, each pixel's red its column and green its row, as 0xRRGGBBAA words.
 constexpr uint32_t kThumbWidth = 4;
 constexpr uint32_t kThumbHeight = 2;
@@ -129,30 +122,30 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
       return m;
     }
     case FF_INITIALISE_V2:
-    case FF_DEINITIALISE: return Uint(FF_SUCCESS);
-    case FF_GET_NUM_PARAMETERS: return Uint(0);
+    case FF_DEINITIALISE: return MixedFromUInt(FF_SUCCESS);
+    case FF_GET_NUM_PARAMETERS: return MixedFromUInt(0);
     case FF_GET_PLUGIN_CAPS:
-      if (input.UIntValue == FF_CAP_SET_TIME) return Uint(FF_TRUE);
+      if (input.UIntValue == FF_CAP_SET_TIME) return MixedFromUInt(FF_TRUE);
       if (input.UIntValue == FF_CAP_MINIMUM_INPUT_FRAMES || input.UIntValue == FF_CAP_MAXIMUM_INPUT_FRAMES)
-        return Uint(kInputs);
-      return Uint(FF_FALSE);
+        return MixedFromUInt(kInputs);
+      return MixedFromUInt(FF_FALSE);
     case FF_GET_THUMBNAIL: {
       Record("thumbnail %g\n", 0);
       auto* query = static_cast<GetThumbnailStruct*>(input.PointerValue);
       if (query == nullptr || kType != FF_SOURCE) {
         if (query != nullptr) query->width = query->height = 0;
-        return Uint(FF_FAIL);
+        return MixedFromUInt(FF_FAIL);
       }
       query->width = kThumbWidth;
       query->height = kThumbHeight;
       if (auto* words = static_cast<uint32_t*>(query->rgbaPixelBuffer))
         for (uint32_t y = 0; y < kThumbHeight; ++y)
           for (uint32_t x = 0; x < kThumbWidth; ++x) words[y * kThumbWidth + x] = ThumbnailWord(x, y);
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_INSTANTIATE_GL: {
       const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
-      if (viewport == nullptr) return Uint(FF_FAIL);
+      if (viewport == nullptr) return MixedFromUInt(FF_FAIL);
       auto* created = new Instance;
       created->width = viewport->width;
       created->height = viewport->height;
@@ -161,25 +154,25 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
       return m;
     }
     case FF_DEINSTANTIATE_GL:
-      if (instance == nullptr) return Uint(FF_FAIL);
+      if (instance == nullptr) return MixedFromUInt(FF_FAIL);
       if (instance->readFramebuffer != 0) glDeleteFramebuffers(1, &instance->readFramebuffer);
       delete instance;
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     case FF_RESIZE: {
       const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
-      if (instance == nullptr || viewport == nullptr) return Uint(FF_FAIL);
+      if (instance == nullptr || viewport == nullptr) return MixedFromUInt(FF_FAIL);
       instance->width = viewport->width;
       instance->height = viewport->height;
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_SET_TIME:
-      if (instance == nullptr || input.PointerValue == nullptr) return Uint(FF_FAIL);
+      if (instance == nullptr || input.PointerValue == nullptr) return MixedFromUInt(FF_FAIL);
       instance->timeMs = *static_cast<const double*>(input.PointerValue);
       Record("time %.17g\n", instance->timeMs);
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     case FF_PROCESS_OPENGL:
-      if (instance == nullptr || input.PointerValue == nullptr) return Uint(FF_FAIL);
-      return Uint(Process(*instance, *static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
-    default: return Uint(FF_FAIL);
+      if (instance == nullptr || input.PointerValue == nullptr) return MixedFromUInt(FF_FAIL);
+      return MixedFromUInt(Process(*instance, *static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
+    default: return MixedFromUInt(FF_FAIL);
   }
 }

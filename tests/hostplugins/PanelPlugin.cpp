@@ -61,25 +61,6 @@ PluginInfoStruct MakeInfo() {
 }
 PluginInfoStruct gInfo = MakeInfo();
 
-FFMixed Uint(uint32_t v) {
-  FFMixed m;
-  m.PointerValue = nullptr;
-  m.UIntValue = v;
-  return m;
-}
-
-FFMixed Pointer(const void* p) {
-  FFMixed m;
-  m.PointerValue = const_cast<void*>(p);
-  return m;
-}
-
-FFMixed Float(float f) {
-  FFMixed m = Uint(0);
-  std::memcpy(&m.UIntValue, &f, sizeof f);
-  return m;
-}
-
 void HsbToRgb(float h, float s, float v, float rgb[3]) {
   for (int c = 0; c < 3; ++c) {
     const float k = std::fmod(static_cast<float>(5 - 2 * c) + h * 6.0f, 6.0f);
@@ -93,35 +74,37 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
   auto* instance = static_cast<Instance*>(instanceId);
   const uint32_t index = input.UIntValue;
   switch (code) {
-    case FF_GET_INFO: return Pointer(&gInfo);
+    case FF_GET_INFO: return MixedFromPointer(&gInfo);
     case FF_INITIALISE_V2:
-    case FF_DEINITIALISE: return Uint(FF_SUCCESS);
-    case FF_GET_NUM_PARAMETERS: return Uint(kCount);
-    case FF_GET_PARAMETER_NAME: return index < kCount ? Pointer(kParams[index].name) : Pointer(nullptr);
-    case FF_GET_PARAMETER_TYPE: return Uint(index < kCount ? kParams[index].type : FF_FAIL);
+    case FF_DEINITIALISE: return MixedFromUInt(FF_SUCCESS);
+    case FF_GET_NUM_PARAMETERS: return MixedFromUInt(kCount);
+    case FF_GET_PARAMETER_NAME:
+      return index < kCount ? MixedFromPointer(kParams[index].name) : MixedFromPointer(nullptr);
+    case FF_GET_PARAMETER_TYPE: return MixedFromUInt(index < kCount ? kParams[index].type : FF_FAIL);
     case FF_GET_PARAMETER_DEFAULT:
-      if (index >= kCount) return Uint(FF_FAIL);
-      return index == kCaption ? Pointer("hello") : Float(kParams[index].value);
-    case FF_GET_NUM_PARAMETER_ELEMENTS: return Uint(index == kShape ? 3u : FF_FAIL);
+      if (index >= kCount) return MixedFromUInt(FF_FAIL);
+      return index == kCaption ? MixedFromPointer("hello") : MixedFromFloat(kParams[index].value);
+    case FF_GET_NUM_PARAMETER_ELEMENTS: return MixedFromUInt(index == kShape ? 3u : FF_FAIL);
     case FF_GET_PARAMETER_ELEMENT_NAME:
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
       const auto* element = static_cast<const GetParameterElementStruct*>(input.PointerValue);
       if (element == nullptr || element->ParameterNumber != kShape || element->ElementNumber >= 3)
-        return Pointer(nullptr);
-      if (code == FF_GET_PARAMETER_ELEMENT_NAME) return Pointer(kShapes[element->ElementNumber]);
-      return Float(static_cast<float>(element->ElementNumber));
+        return MixedFromPointer(nullptr);
+      if (code == FF_GET_PARAMETER_ELEMENT_NAME) return MixedFromPointer(kShapes[element->ElementNumber]);
+      return MixedFromFloat(static_cast<float>(element->ElementNumber));
     }
     case FF_GET_PLUGIN_CAPS:
-      return Uint(index == FF_CAP_MINIMUM_INPUT_FRAMES || index == FF_CAP_MAXIMUM_INPUT_FRAMES ? 1u : FF_FALSE);
+      return MixedFromUInt(index == FF_CAP_MINIMUM_INPUT_FRAMES || index == FF_CAP_MAXIMUM_INPUT_FRAMES ? 1u
+                                                                                                        : FF_FALSE);
     case FF_INSTANTIATE_GL: {
       auto* created = new Instance;
       for (uint32_t i = 0; i < kCount; ++i) created->values[i] = kParams[i].value;
-      return Pointer(created);
+      return MixedFromPointer(created);
     }
-    case FF_DEINSTANTIATE_GL: delete instance; return Uint(FF_SUCCESS);
+    case FF_DEINSTANTIATE_GL: delete instance; return MixedFromUInt(FF_SUCCESS);
     case FF_SET_PARAMETER: {
       const auto* set = static_cast<const SetParameterStruct*>(input.PointerValue);
-      if (instance == nullptr || set == nullptr || set->ParameterNumber >= kCount) return Uint(FF_FAIL);
+      if (instance == nullptr || set == nullptr || set->ParameterNumber >= kCount) return MixedFromUInt(FF_FAIL);
       if (set->ParameterNumber == kCaption) {
         const auto* text = static_cast<const char*>(set->NewParameterValue.PointerValue);
         instance->caption = text != nullptr ? text : "";
@@ -134,32 +117,32 @@ extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, 
       } else {
         std::memcpy(&instance->values[set->ParameterNumber], &set->NewParameterValue.UIntValue, sizeof(float));
       }
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_GET_PARAMETER:
-      if (instance == nullptr || index >= kCount) return Uint(FF_FAIL);
-      return index == kCaption ? Pointer(instance->caption.c_str()) : Float(instance->values[index]);
+      if (instance == nullptr || index >= kCount) return MixedFromUInt(FF_FAIL);
+      return index == kCaption ? MixedFromPointer(instance->caption.c_str()) : MixedFromFloat(instance->values[index]);
     case FF_GET_PARAMETER_DISPLAY: {
       if (instance == nullptr || index >= kCount || index == kCaption)
-        return Pointer(reinterpret_cast<void*>(0xFFFFFFFFu));
+        return MixedFromPointer(reinterpret_cast<void*>(0xFFFFFFFFu));
       char formatted[32];
       std::snprintf(formatted, sizeof formatted, index == kFarLight ? "%.14f" : "%f",
                     static_cast<double>(instance->values[index]));
       std::memset(gDisplay.text, 0, sizeof gDisplay.text);
       std::memcpy(gDisplay.text, formatted, std::min(std::strlen(formatted), sizeof gDisplay.text));
-      return Pointer(gDisplay.text);
+      return MixedFromPointer(gDisplay.text);
     }
     case FF_PROCESS_OPENGL: {
       const auto* frame = static_cast<const ProcessOpenGLStruct*>(input.PointerValue);
-      if (instance == nullptr || frame == nullptr) return Uint(FF_FAIL);
+      if (instance == nullptr || frame == nullptr) return MixedFromUInt(FF_FAIL);
       float rgb[3];
       HsbToRgb(instance->values[kHue], instance->values[kSaturation], instance->values[kBrightness], rgb);
       const float a = instance->values[kAlpha];
       glBindFramebuffer(GL_FRAMEBUFFER, frame->HostFBO);
       glClearColor(rgb[0] * a, rgb[1] * a, rgb[2] * a, a);
       glClear(GL_COLOR_BUFFER_BIT);
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
-    default: return Uint(FF_FAIL);
+    default: return MixedFromUInt(FF_FAIL);
   }
 }

@@ -60,32 +60,6 @@ PluginInfoStruct MakeInfo() {
 
 PluginInfoStruct gInfo = MakeInfo();
 
-FFMixed Uint(uint32_t v) {
-  FFMixed m;
-  m.PointerValue = nullptr;
-  m.UIntValue = v;
-  return m;
-}
-
-FFMixed Pointer(const void* p) {
-  FFMixed m;
-  m.PointerValue = const_cast<void*>(p);
-  return m;
-}
-
-FFMixed Float(float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return Uint(bits);
-}
-
-float FloatOf(FFMixed m) {
-  float f = 0.0f;
-  const uint32_t bits = m.UIntValue;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 void Spot(GLint x, GLint y, float r, float g, float b, float a) {
   glScissor(x, y, 1, 1);
   const GLfloat colour[4] = {r, g, b, a};
@@ -127,8 +101,8 @@ uint32_t ParamType(uint32_t index) {
 }
 
 FFMixed SetParameter(Instance& in, const SetParameterStruct& set) {
-  if (set.ParameterNumber >= kParams || set.ParameterNumber == kSound) return Uint(FF_FAIL);
-  const float value = FloatOf(set.NewParameterValue);
+  if (set.ParameterNumber >= kParams || set.ParameterNumber == kSound) return MixedFromUInt(FF_FAIL);
+  const float value = FloatFromMixed(set.NewParameterValue);
   in.values[set.ParameterNumber] = value;
   if (set.ParameterNumber == kRename && value > 0.5f && !in.renamed) {
     in.renamed = true;
@@ -137,16 +111,16 @@ FFMixed SetParameter(Instance& in, const SetParameterStruct& set) {
     in.pending[kSpare] |= FF_EVENT_FLAG_VISIBILITY;
     if (gLog != nullptr) gLog(const_cast<char*>("renamed Level to Gain"));
   }
-  return Uint(FF_SUCCESS);
+  return MixedFromUInt(FF_SUCCESS);
 }
 
 FFMixed Events(Instance& in, GetParamEventsStruct* query) {
-  if (query == nullptr) return Uint(FF_FAIL);
+  if (query == nullptr) return MixedFromUInt(FF_FAIL);
   uint32_t pending = 0;
   for (uint64_t flags : in.pending) pending += flags != 0 ? 1 : 0;
   if (query->events == nullptr) {
     query->numEvents = pending;
-    return Uint(FF_SUCCESS);
+    return MixedFromUInt(FF_SUCCESS);
   }
   uint32_t written = 0;
   for (uint32_t i = 0; i < kParams && written < query->numEvents; ++i)
@@ -155,7 +129,7 @@ FFMixed Events(Instance& in, GetParamEventsStruct* query) {
       in.pending[i] = 0;
     }
   query->numEvents = written;
-  return Uint(FF_SUCCESS);
+  return MixedFromUInt(FF_SUCCESS);
 }
 
 }  // namespace
@@ -165,73 +139,73 @@ extern "C" FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc log) { gLog = log
 extern "C" FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, FFInstanceID instanceId) {
   auto* in = static_cast<Instance*>(instanceId);
   switch (code) {
-    case FF_GET_INFO: return Pointer(&gInfo);
+    case FF_GET_INFO: return MixedFromPointer(&gInfo);
     case FF_INITIALISE_V2:
-    case FF_DEINITIALISE: return Uint(FF_SUCCESS);
-    case FF_GET_NUM_PARAMETERS: return Uint(kParams);
-    case FF_GET_PARAMETER_NAME: return Pointer(ParamName(input.UIntValue));
-    case FF_GET_PARAMETER_TYPE: return Uint(ParamType(input.UIntValue));
+    case FF_DEINITIALISE: return MixedFromUInt(FF_SUCCESS);
+    case FF_GET_NUM_PARAMETERS: return MixedFromUInt(kParams);
+    case FF_GET_PARAMETER_NAME: return MixedFromPointer(ParamName(input.UIntValue));
+    case FF_GET_PARAMETER_TYPE: return MixedFromUInt(ParamType(input.UIntValue));
     case FF_GET_PARAMETER_DEFAULT:
-      return input.UIntValue < kParams ? Float(Instance().values[input.UIntValue]) : Uint(FF_FAIL);
-    case FF_GET_PARAMETER_USAGE: return Uint(input.UIntValue == kSound ? FF_USAGE_FFT : FF_USAGE_STANDARD);
+      return input.UIntValue < kParams ? MixedFromFloat(Instance().values[input.UIntValue]) : MixedFromUInt(FF_FAIL);
+    case FF_GET_PARAMETER_USAGE: return MixedFromUInt(input.UIntValue == kSound ? FF_USAGE_FFT : FF_USAGE_STANDARD);
     case FF_GET_NUM_PARAMETER_ELEMENTS:
-      return Uint(input.UIntValue == kMaxAge ? kAges : input.UIntValue == kSound ? kSoundElements : 0u);
+      return MixedFromUInt(input.UIntValue == kMaxAge ? kAges : input.UIntValue == kSound ? kSoundElements : 0u);
     case FF_GET_PARAMETER_ELEMENT_NAME:
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
       const auto* e = static_cast<const GetParameterElementStruct*>(input.PointerValue);
       if (e == nullptr || e->ParameterNumber != kMaxAge || e->ElementNumber >= kAges)
-        return code == FF_GET_PARAMETER_ELEMENT_NAME ? Pointer(nullptr) : Uint(FF_FAIL);
-      return code == FF_GET_PARAMETER_ELEMENT_NAME ? Pointer(kAgeNames[e->ElementNumber])
-                                                   : Float(kAgeValues[e->ElementNumber]);
+        return code == FF_GET_PARAMETER_ELEMENT_NAME ? MixedFromPointer(nullptr) : MixedFromUInt(FF_FAIL);
+      return code == FF_GET_PARAMETER_ELEMENT_NAME ? MixedFromPointer(kAgeNames[e->ElementNumber])
+                                                   : MixedFromFloat(kAgeValues[e->ElementNumber]);
     }
     case FF_GET_PARAMETER_VISIBILITY:
-      if (input.UIntValue >= kParams) return Uint(FF_FAIL);
-      return Uint(in != nullptr && in->renamed && input.UIntValue == kSpare ? FF_FALSE : FF_TRUE);
+      if (input.UIntValue >= kParams) return MixedFromUInt(FF_FAIL);
+      return MixedFromUInt(in != nullptr && in->renamed && input.UIntValue == kSpare ? FF_FALSE : FF_TRUE);
     case FF_GET_PARAM_DISPLAY_NAME: {
       auto* q = static_cast<GetStringStruct*>(input.PointerValue);
-      if (in == nullptr || q == nullptr || q->parameterNumber >= kParams) return Uint(FF_FAIL);
+      if (in == nullptr || q == nullptr || q->parameterNumber >= kParams) return MixedFromUInt(FF_FAIL);
       const char* name = in->renamed && q->parameterNumber == kLevel ? "Gain" : "";
       const size_t n = std::min<size_t>(std::strlen(name), q->stringBuffer.maxToWrite);
       if (q->stringBuffer.address != nullptr) std::memcpy(q->stringBuffer.address, name, n);
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_INSTANTIATE_GL: {
       const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
-      if (viewport == nullptr) return Uint(FF_FAIL);
+      if (viewport == nullptr) return MixedFromUInt(FF_FAIL);
       auto* created = new Instance;
       created->width = viewport->width;
       created->height = viewport->height;
       if (gLog != nullptr) gLog(const_cast<char*>("instance made"));
-      return Pointer(created);
+      return MixedFromPointer(created);
     }
-    case FF_DEINSTANTIATE_GL: delete in; return Uint(in != nullptr ? FF_SUCCESS : FF_FAIL);
+    case FF_DEINSTANTIATE_GL: delete in; return MixedFromUInt(in != nullptr ? FF_SUCCESS : FF_FAIL);
     case FF_SET_PARAMETER:
-      if (in == nullptr || input.PointerValue == nullptr) return Uint(FF_FAIL);
+      if (in == nullptr || input.PointerValue == nullptr) return MixedFromUInt(FF_FAIL);
       return SetParameter(*in, *static_cast<const SetParameterStruct*>(input.PointerValue));
     case FF_GET_PARAMETER:
-      if (in == nullptr || input.UIntValue >= kParams) return Uint(FF_FAIL);
-      return Float(in->values[input.UIntValue]);
+      if (in == nullptr || input.UIntValue >= kParams) return MixedFromUInt(FF_FAIL);
+      return MixedFromFloat(in->values[input.UIntValue]);
     case FF_GET_PARAMETER_DISPLAY:
-      if (in == nullptr || input.UIntValue >= kParams) return Pointer(nullptr);
+      if (in == nullptr || input.UIntValue >= kParams) return MixedFromPointer(nullptr);
       std::snprintf(in->display, sizeof in->display, "%.2f", static_cast<double>(in->values[input.UIntValue]));
-      return Pointer(in->display);
+      return MixedFromPointer(in->display);
     case FF_GET_PARAMETER_EVENTS:
-      if (in == nullptr) return Uint(FF_FAIL);
+      if (in == nullptr) return MixedFromUInt(FF_FAIL);
       return Events(*in, static_cast<GetParamEventsStruct*>(input.PointerValue));
     case FF_SET_SAMPLERATE:
-      if (in == nullptr) return Uint(FF_FAIL);
+      if (in == nullptr) return MixedFromUInt(FF_FAIL);
       in->sampleRate = input.UIntValue;
-      return Uint(FF_SUCCESS);
+      return MixedFromUInt(FF_SUCCESS);
     case FF_SET_PARAMETER_ELEMENT_VALUE: {
       const auto* set = static_cast<const SetParameterElementValueStruct*>(input.PointerValue);
       if (in == nullptr || set == nullptr || set->ParameterNumber != kSound || set->ElementNumber >= kSoundElements)
-        return Uint(FF_FAIL);
-      in->sound[set->ElementNumber] = FloatOf(set->NewParameterValue);
-      return Uint(FF_SUCCESS);
+        return MixedFromUInt(FF_FAIL);
+      in->sound[set->ElementNumber] = FloatFromMixed(set->NewParameterValue);
+      return MixedFromUInt(FF_SUCCESS);
     }
     case FF_PROCESS_OPENGL:
-      if (in == nullptr || input.PointerValue == nullptr) return Uint(FF_FAIL);
-      return Uint(Process(*in, *static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
-    default: return Uint(FF_FAIL);
+      if (in == nullptr || input.PointerValue == nullptr) return MixedFromUInt(FF_FAIL);
+      return MixedFromUInt(Process(*in, *static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
+    default: return MixedFromUInt(FF_FAIL);
   }
 }
