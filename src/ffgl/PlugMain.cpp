@@ -28,6 +28,9 @@ struct BindingState {
   bool glAttempted = false;
   bool glReady = false;
   std::atomic<FFLogFunc> log{nullptr};  // set on the host's thread, read on any
+  // Hosts that unload without FF_DEINITIALISE still get the prototype's memory back; it never
+  // made a GL object, so deleting it at unload touches no context.
+  ~BindingState() { delete prototype; }
 };
 
 BindingState& State() {
