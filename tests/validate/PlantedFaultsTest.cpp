@@ -56,10 +56,18 @@ struct PlantedFault {
 // A crash's report carries the plugin's log up to it.
 constexpr const char* kLastLog = "last log lines:\n  [Fault Effect] instance made";
 
+// AddressSanitizer catches a bad read itself (already at the first index past the end) and ends
+// the process with its report instead of a signal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kCrash = "the plugin ended the process";
+#else
+constexpr const char* kCrash = "signal";
+#endif
+
 const PlantedFault kFaults[] = {
     {"state", "gl.state", Status::kFailed, "blend: disabled -> enabled"},
     {"error", "gl.errors", Status::kFailed, "FF_PROCESS_OPENGL at defaults at 61x37 left GL error GL_INVALID_ENUM"},
-    {"bad-index", "params.bad-index", Status::kCrashed, "signal"},
+    {"bad-index", "params.bad-index", Status::kCrashed, kCrash},
     {"null-struct", "life.null-structs", Status::kCrashed, "FF_SET_BEATINFO with a NULL struct"},
     {"overrun", "params.string-buffers", Status::kFailed, "FF_GET_PARAM_GROUP of parameter 0 \"Amount\" wrote past"},
     {"leak", "gl.objects", Status::kFailed, "30 steady frames made 30 textures"},
