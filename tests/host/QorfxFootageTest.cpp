@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,18 +90,33 @@ TEST(QorfxFootage, APhotographIsRenderedAtItsOwnSizeOrTheGivenOne) {
   ASSERT_TRUE(host::ReadPng(folder + "/own/frame_0002.png", output, w, h, error)) << error;
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 90);
-  // The graded photograph shows through, changed by the effect: the output is nearer the photograph
-  // than the photograph upside down (its sky-to-ground gradient tells them apart), so an input
-  // read upside down, another picture or a blank frame fails.
-  std::vector<float> flipped(input.size());
-  for (int y = 0; y < 90; ++y) {
-    std::copy_n(&input[static_cast<size_t>(y) * 160 * 4], 160 * 4, &flipped[static_cast<size_t>(89 - y) * 160 * 4]);
-  }
+  // The graded photograph shows through, changed by the effect, the right way up: away from the
+  // subject (the side columns), the output's top rows are nearer the photograph's sky than its
+  // ground and its bottom rows nearer the ground. An input read upside down, another picture or a
+  // blank frame fails; the grain (random in every run) averages out over the bands.
   const double change = host::MeanAbsDifference(host::ImageView(input, 160, 90), host::ImageView(output, 160, 90));
-  const double againstFlipped =
-      host::MeanAbsDifference(host::ImageView(flipped, 160, 90), host::ImageView(output, 160, 90));
   EXPECT_GT(change, 0.01) << "the effect changed nothing";
-  EXPECT_LT(1.25 * change, againstFlipped) << change << " from the photograph";
+  const auto bandMean = [](const std::vector<float>& pixels, int y0, int y1) {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 160; ++x) {
+        if (x >= 30 && x < 130) continue;
+        for (int c = 0; c < 3; ++c) sum[c] += pixels[(static_cast<size_t>(y) * 160 + x) * 4 + c];
+        ++n;
+      }
+    for (double& v : sum) v /= n;
+    return sum;
+  };
+  const auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+  };
+  const auto sky = bandMean(input, 0, 12);
+  const auto ground = bandMean(input, 78, 90);
+  const auto top = bandMean(output, 0, 12);
+  const auto bottom = bandMean(output, 78, 90);
+  EXPECT_LT(distance(top, sky), distance(top, ground));
+  EXPECT_LT(distance(bottom, ground), distance(bottom, sky));
 
   const QorfxResult sized =
       RunQorfx({"render", "--input", photo, "--out", folder + "/sized", "--frames", "2", "--size", "80x46"});
