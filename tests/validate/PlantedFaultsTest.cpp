@@ -59,8 +59,10 @@ constexpr const char* kLastLog = "last log lines:\n  [Fault Effect] instance mad
 // AddressSanitizer catches a bad read itself (already at the first index past the end) and ends
 // the process with its report instead of a signal.
 #if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
 constexpr const char* kCrash = "the plugin ended the process";
 #else
+constexpr bool kSanitized = false;
 constexpr const char* kCrash = "signal";
 #endif
 
@@ -98,7 +100,8 @@ TEST_P(PlantedFaults, AreReportedByTheirTest) {
   std::string details;
   for (const std::string& d : outcome->details) details += d + "\n";
   EXPECT_NE(details.find(fault.mentions), std::string::npos) << Describe(*outcome);
-  if (fault.status == Status::kCrashed && std::string(fault.test) == "life.null-structs") {
+  // Under AddressSanitizer the last lines are its own report of the crash, after the plugin's log.
+  if (!kSanitized && fault.status == Status::kCrashed && std::string(fault.test) == "life.null-structs") {
     EXPECT_NE(details.find(kLastLog), std::string::npos) << Describe(*outcome);
   }
 }
