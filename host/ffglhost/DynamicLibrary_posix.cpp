@@ -9,13 +9,15 @@ namespace {
 // Under the default lookup, the process's global scope comes first, so such a call would land in
 // qorfx's own copy (another version, other settings). RTLD_DEEPBIND puts the plugin's own symbols
 // and its dependencies first. It is a glibc flag (other systems bind a library to its own
-// dependencies anyway), and AddressSanitizer's runtime refuses it, so such builds go without.
+// dependencies anyway), and the address and thread sanitizers' runtimes refuse it, so such builds go
+// without.
 #if defined(__has_feature)
 #define QORFX_HAS_FEATURE(name) __has_feature(name)
 #else
 #define QORFX_HAS_FEATURE(name) 0
 #endif
-#if defined(RTLD_DEEPBIND) && !defined(__SANITIZE_ADDRESS__) && !QORFX_HAS_FEATURE(address_sanitizer)
+#if defined(RTLD_DEEPBIND) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !QORFX_HAS_FEATURE(address_sanitizer) && !QORFX_HAS_FEATURE(thread_sanitizer)
 constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
 #else
 constexpr int kOwnSymbolsFirst = 0;
