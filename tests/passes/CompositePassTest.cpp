@@ -126,21 +126,14 @@ class CompositePassTest : public PassTest {
   void ExpectMatchesModel(const ref::Image& input, const ref::Image& field, const ref::CompositeUniforms& u,
                           const std::vector<vec4>& out) {
     ASSERT_EQ(out.size(), static_cast<size_t>(kN * kN));
-    GpuNoiseHooks hashes;
-    for (int y = 0; y < kN; ++y)
-      for (int x = 0; x < kN; ++x) ref::compositePass(input, field, u, x, y, kN, kN, hashes.Hooks());
-    ASSERT_TRUE(hashes.Evaluate());
-    int mismatches = 0;
-    for (int y = 0; y < kN; ++y)
-      for (int x = 0; x < kN; ++x) {
-        const vec4 want = ref::compositePass(input, field, u, x, y, kN, kN, hashes.Hooks());
-        const vec4& got = out[y * kN + x];
-        for (int k = 0; k < 4; ++k)
-          if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)
-            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": GPU " << got[k] << ", model "
-                          << want[k];
-      }
-    EXPECT_EQ(mismatches, 0);
+    std::vector<vec4> model;
+    ASSERT_TRUE(ModelWithGpuHashes(
+        kN, kN,
+        [&](int x, int y, const ref::NoiseHooks& hooks) {
+          return ref::compositePass(input, field, u, x, y, kN, kN, hooks);
+        },
+        model));
+    ExpectTexelsNear(out, model, kN, TexelCheck(kTolerance, "pixel"));
   }
 };
 
@@ -242,10 +235,7 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
         const std::vector<vec4> generic = Draw(input, field, u), specialised = DrawSpecialised(input, field, u);
         ASSERT_EQ(generic.size(), specialised.size());
         ASSERT_EQ(generic.size(), static_cast<size_t>(kN * kN));
-        float worst = 0.0f;
-        for (size_t k = 0; k < generic.size(); ++k)
-          for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(generic[k][c] - specialised[k][c]));
-        EXPECT_LE(worst, 1e-6f);
+        EXPECT_LE(testsupport::LargestDifference(generic, specialised), 1e-6f);
         ++compared;
       }
   EXPECT_EQ(compared, 2 * static_cast<int>(tide::CompositePrograms::kCount)) << "with metal off and on";
@@ -293,10 +283,7 @@ TEST_F(CompositePassTest, FetchedInputFollowsTheViewportCorner) {
     target.Release();
     pass.Release();
   }
-  float worst = 0.0f;
-  for (size_t k = 0; k < pictures[0].size(); ++k)
-    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(pictures[0][k][c] - pictures[1][k][c]));
-  EXPECT_LE(worst, 1e-6f);
+  EXPECT_LE(testsupport::LargestDifference(pictures[0], pictures[1]), 1e-6f);
 }
 
 TEST(CompositeVariantTest, ValuesOutsideTheListsHaveNoSpecialisedProgram) {

@@ -148,24 +148,18 @@ TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
 
   const std::vector<vec4> expected = testsupport::ReadRgba(whole), got = testsupport::ReadRgba(tiled);
   ASSERT_EQ(got.size(), expected.size());
-  int wrong = 0;
-  float maxDiff = 0.0f;
-  for (int y = 0; y < c.outH; ++y) {
-    for (int x = 0; x < c.outW; ++x) {
-      const vec4 a = expected[y * c.outW + x], b = got[y * c.outW + x];
-      const float d = std::max(std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)),
-                               std::max(std::fabs(a.z - b.z), std::fabs(a.w - b.w)));
-      // A tile's corners give uv other roundings than the one triangle's: a read moves by a few
-      // ulp of uv, up to ~3e-5 of a texel of these inputs, whose neighbours differ by up to 1.
-      // A coverage of 0.002 left out (the smallest the water layer draws) moves a colour by
-      // about 1e-3.
-      maxDiff = std::max(maxDiff, d);
-      if (!(d <= 1e-4f) && ++wrong <= 5)
-        ADD_FAILURE() << x << "," << y << " (tile " << x / c.tile << "," << y / c.tile << ", marked "
-                      << marks[(y / c.tile) * grid.width + x / c.tile].x << "): " << d;
-    }
-  }
-  EXPECT_EQ(wrong, 0) << "largest difference " << maxDiff;
+  // A tile's corners give uv other roundings than the one triangle's: a read moves by a few ulp
+  // of uv, up to ~3e-5 of a texel of these inputs, whose neighbours differ by up to 1. A
+  // coverage of 0.002 left out (the smallest the water layer draws) moves a colour by about 1e-3.
+  TexelCheck check(1e-4f, "pixel");
+  check.got = "tiled";
+  check.want = "whole";
+  check.note = [&](int x, int y) {
+    return (testing::Message() << "tile " << x / c.tile << "," << y / c.tile << ", marked "
+                               << marks[(y / c.tile) * grid.width + x / c.tile].x)
+        .GetString();
+  };
+  ExpectTexelsNear(got, expected, c.outW, check);
 
   // The case shows something: some tiles are dry (the dry program drew) and some are not.
   const auto wetTiles = std::count_if(marks.begin(), marks.end(), [](const vec4& m) { return m.x > 0.5f; });

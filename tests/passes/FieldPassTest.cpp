@@ -41,23 +41,7 @@ WarpPictures Warps(const ref::FieldUniforms& f) {
 class FieldPassTest : public PassTest {
  protected:
   std::vector<vec4> DrawField(const ref::Image& wake, const ref::FieldUniforms& u) {
-    PassDraw pass;
-    BuildPass(pass, tide::PassId::Field);
-    fxgl::Texture wakeTexture, warpTexture, slopeTexture;
-    const WarpPictures warps = Warps(u);
-    EXPECT_TRUE(Upload(wakeTexture, wake));
-    EXPECT_TRUE(Upload(warpTexture, warps.warps));
-    EXPECT_TRUE(Upload(slopeTexture, warps.slopes));
-    pass.Bind(u.wakeUnit, wakeTexture.name);
-    pass.Bind(u.warpUnit, warpTexture.name);
-    pass.Bind(u.warpSlopesUnit, slopeTexture.name);
-    pass.Apply(u);
-    const std::vector<vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
-    Release(wakeTexture);
-    Release(warpTexture);
-    Release(slopeTexture);
-    pass.Release();
-    return out;
+    return PassTest::DrawField(wake, Warps(u), u);
   }
 
   // Every texel against the model (fine derivatives, as the test renderer takes them).
@@ -66,21 +50,11 @@ class FieldPassTest : public PassTest {
     ASSERT_EQ(out.size(), static_cast<size_t>(width * height));
     const WarpPictures warps = Warps(u);
     const ref::FieldInputs in{wake, warps.warps, warps.slopes};
-    GpuNoiseHooks hashes;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) ref::fieldPass(in, u, x, y, hashes.Hooks());
-    ASSERT_TRUE(hashes.Evaluate());
-    int mismatches = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const vec4 want = ref::fieldPass(in, u, x, y, hashes.Hooks());
-        const vec4& got = out[y * width + x];
-        for (int k = 0; k < 4; ++k)
-          if (!(std::fabs(got[k] - want[k]) <= kTolerance) && ++mismatches <= 5)
-            ADD_FAILURE() << "texel " << x << "," << y << " channel " << k << ": GPU " << got[k] << ", model "
-                          << want[k];
-      }
-    EXPECT_EQ(mismatches, 0);
+    std::vector<vec4> model;
+    ASSERT_TRUE(ModelWithGpuHashes(
+        width, height, [&](int x, int y, const ref::NoiseHooks& hooks) { return ref::fieldPass(in, u, x, y, hooks); },
+        model));
+    ExpectTexelsNear(out, model, width, TexelCheck(kTolerance));
   }
 };
 

@@ -195,19 +195,13 @@ TEST_P(FieldTilesTest, DryTilesHoldNoWaterAndTheCompositeIsUnchanged) {
   DrawInto(fromTiled, 0);
   const std::vector<vec4> expected = testsupport::ReadRgba(fromWhole), got = testsupport::ReadRgba(fromTiled);
   ASSERT_EQ(got.size(), expected.size());
-  int wrong = 0;
-  float maxDiff = 0.0f;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const vec4 a = expected[i], b = got[i];
-    const float d = std::max(std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)),
-                             std::max(std::fabs(a.z - b.z), std::fabs(a.w - b.w)));
-    // A tile's corners give uv other roundings than the one triangle's: a field texel moves by
-    // a few ulp of uv, which the 16-bit target mostly rounds away. A coverage of 0.002 left out
-    // (the smallest the water layer draws) moves a colour by about 1e-3.
-    maxDiff = std::max(maxDiff, d);
-    if (!(d <= 2e-4f) && ++wrong <= 5) ADD_FAILURE() << "pixel " << i % c.outW << "," << i / c.outW << ": " << d;
-  }
-  EXPECT_EQ(wrong, 0) << "largest difference " << maxDiff;
+  // A tile's corners give uv other roundings than the one triangle's: a field texel moves by a
+  // few ulp of uv, which the 16-bit target mostly rounds away. A coverage of 0.002 left out (the
+  // smallest the water layer draws) moves a colour by about 1e-3.
+  TexelCheck check(2e-4f, "pixel");
+  check.got = "tiled";
+  check.want = "whole";
+  ExpectTexelsNear(got, expected, c.outW, check);
 
   // The composite's tile mask over the tiled field marks the same tiles whether it skips the
   // field's undrawn tiles or reads them.

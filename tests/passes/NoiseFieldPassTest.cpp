@@ -52,25 +52,6 @@ class NoiseFieldPassTest : public PassTest {
     pass.Release();
     return out;
   }
-
-  std::vector<vec4> DrawField(const ref::Image& wake, const WarpPictures& warps, const ref::FieldUniforms& u) {
-    PassDraw pass;
-    BuildPass(pass, tide::PassId::Field);
-    fxgl::Texture wakeTexture, warpTexture, slopeTexture;
-    EXPECT_TRUE(Upload(wakeTexture, wake));
-    EXPECT_TRUE(Upload(warpTexture, warps.warps));
-    EXPECT_TRUE(Upload(slopeTexture, warps.slopes));
-    pass.Bind(u.wakeUnit, wakeTexture.name);
-    pass.Bind(u.warpUnit, warpTexture.name);
-    pass.Bind(u.warpSlopesUnit, slopeTexture.name);
-    pass.Apply(u);
-    std::vector<vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
-    Release(wakeTexture);
-    Release(warpTexture);
-    Release(slopeTexture);
-    pass.Release();
-    return out;
-  }
 };
 
 TEST_F(NoiseFieldPassTest, NoiseMatchesTheModel) {
@@ -97,28 +78,18 @@ TEST_F(NoiseFieldPassTest, NoiseMatchesTheModel) {
     for (const std::vector<vec4>& texels : out) ASSERT_EQ(texels.size(), static_cast<size_t>(kW * kH));
 
     const ref::NoiseInputs in{warps.warps, warps.slopes};
-    GpuNoiseHooks hashes;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ref::noisePass(in, u, PixelUv(x, y, kW, kH), hashes.Hooks());
-    ASSERT_TRUE(hashes.Evaluate());
-    int mismatches = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const ref::NoiseTexels t = ref::noisePass(in, u, PixelUv(x, y, kW, kH), hashes.Hooks());
-        const vec4 want[2] = {t.sheet, t.relief};
-        for (int o = 0; o < 2; ++o) {
-          // Single-precision rounding in fbms on coordinates up to ~100 (a few 1e-6); the
-          // gradients take a lattice coordinate's rounding (ulp 7.6e-6 at 100) through the fade's
-          // second derivative (up to ~6) and the chain factor 15 x 2.03 of the finer octave.
-          const vec4& got = out[o][y * kW + x];
-          const float tolerance = o == 0 ? 2e-5f : 1.5e-3f;
-          for (int k = 0; k < 4; ++k)
-            if (!(std::fabs(got[k] - want[o][k]) <= tolerance) && ++mismatches <= 5)
-              ADD_FAILURE() << "output " << o << " texel " << x << "," << y << " channel " << k << ": GPU " << got[k]
-                            << ", model " << want[o][k];
-        }
-      }
-    EXPECT_EQ(mismatches, 0);
+    std::vector<ref::NoiseTexels> model;
+    ASSERT_TRUE(ModelWithGpuHashes(
+        kW, kH,
+        [&](int x, int y, const ref::NoiseHooks& hooks) { return ref::noisePass(in, u, PixelUv(x, y, kW, kH), hooks); },
+        model));
+    // Single-precision rounding in fbms on coordinates up to ~100 (a few 1e-6); the gradients
+    // take a lattice coordinate's rounding (ulp 7.6e-6 at 100) through the fade's second
+    // derivative (up to ~6) and the chain factor 15 x 2.03 of the finer octave.
+    ExpectTexelsNear(
+        out[0], kW, kH, [&](int x, int y) { return model[y * kW + x].sheet; }, TexelCheck(2e-5f, "output 0 texel"));
+    ExpectTexelsNear(
+        out[1], kW, kH, [&](int x, int y) { return model[y * kW + x].relief; }, TexelCheck(1.5e-3f, "output 1 texel"));
   }
 }
 
@@ -161,26 +132,15 @@ TEST_F(NoiseFieldPassTest, FieldMatchesTheModel) {
     u.drops = c.drops;
     const std::vector<vec4> out = DrawNoiseField(wake, sheet, relief, u);
     ASSERT_EQ(out.size(), static_cast<size_t>(kW * kH));
-    GpuNoiseHooks hashes;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ref::noiseFieldPass(in, u, x, y, hashes.Hooks());
-    ASSERT_TRUE(hashes.Evaluate());
-    int mismatches = 0, shaped = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const vec4 want = ref::noiseFieldPass(in, u, x, y, hashes.Hooks());
-        const vec4& got = out[y * kW + x];
-        shaped += want.y != 0.0f;
-        // Bilinear reads of the noise (the GPU's filter weights against the model's exact ones)
-        // and the crease's division by the 1.5-pixel step: 1e-4 separates both from a constant
-        // off by 0.01, which moves F or N by 1e-3 or more.
-        for (int k = 0; k < 4; ++k)
-          if (!(std::fabs(got[k] - want[k]) <= 1e-4f) && ++mismatches <= 5)
-            ADD_FAILURE() << "texel " << x << "," << y << " channel " << k << ": GPU " << got[k] << ", model "
-                          << want[k];
-      }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(shaped, kW * kH / 10);
+    std::vector<vec4> model;
+    ASSERT_TRUE(ModelWithGpuHashes(
+        kW, kH, [&](int x, int y, const ref::NoiseHooks& hooks) { return ref::noiseFieldPass(in, u, x, y, hooks); },
+        model));
+    // Bilinear reads of the noise (the GPU's filter weights against the model's exact ones) and
+    // the crease's division by the 1.5-pixel step: 1e-4 separates both from a constant off by
+    // 0.01, which moves F or N by 1e-3 or more.
+    ExpectTexelsNear(out, model, kW, TexelCheck(1e-4f));
+    EXPECT_GT(std::count_if(model.begin(), model.end(), [](const vec4& want) { return want.y != 0.0f; }), kW * kH / 10);
   }
 }
 

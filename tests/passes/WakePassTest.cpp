@@ -98,17 +98,16 @@ class WakePassTest : public PassTest {
     const std::vector<vec4> out = pass.Draw(kS, kS);
     EXPECT_EQ(out.size(), static_cast<size_t>(kS * kS));
     const ref::WakeInputs in{s.prev, matte, s.mattePrev};
-    int mismatches = 0;
-    for (int y = 0; y < kS && out.size() == static_cast<size_t>(kS * kS); ++y)
-      for (int x = 0; x < kS; ++x) {
-        const vec4& got = out[y * kS + x];
+    // The wake is the first channel.
+    TexelCheck check(kTolerance);
+    check.channels = 1;
+    ExpectTexelsNear(
+        out, kS, kS, [&](int x, int y) { return vec4(ref::wakePass(in, s.u, PixelUv(x, y, kS, kS))); }, check);
+    if (out.size() == static_cast<size_t>(kS * kS))
+      for (const vec4& got : out) {
         values.push_back(got.x);
-        const float want = ref::wakePass(in, s.u, PixelUv(x, y, kS, kS));
-        if (std::fabs(got.x - want) > kTolerance && ++mismatches <= 5)
-          ADD_FAILURE() << "texel " << x << "," << y << ": GPU " << got.x << ", model " << want;
         EXPECT_EQ(got.w, 1.0f);
       }
-    EXPECT_EQ(mismatches, 0);
     Release(prev);
     Release(m);
     Release(mPrev);

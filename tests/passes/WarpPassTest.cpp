@@ -43,26 +43,18 @@ TEST_F(WarpPassTest, MatchesTheModel) {
     ASSERT_EQ(out.size(), 2u);
     for (const std::vector<vec4>& texels : out) ASSERT_EQ(texels.size(), static_cast<size_t>(kW * kH));
 
-    GpuNoiseHooks hashes;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ref::warpPass(u, PixelUv(x, y, kW, kH), hashes.Hooks());
-    ASSERT_TRUE(hashes.Evaluate());
-    int mismatches = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const ref::WarpTexels t = ref::warpPass(u, PixelUv(x, y, kW, kH), hashes.Hooks());
-        const vec4 want[2] = {t.warps, t.slopes};
-        for (int o = 0; o < 2; ++o) {
-          const vec4& got = out[o][y * kW + x];
-          // Slopes are up to ~15: rounding scales with them.
-          const float tolerance = o == 0 ? kTolerance : 20.0f * kTolerance;
-          for (int k = 0; k < 4; ++k)
-            if (!(std::fabs(got[k] - want[o][k]) <= tolerance) && ++mismatches <= 5)
-              ADD_FAILURE() << "output " << o << " texel " << x << "," << y << " channel " << k << ": GPU " << got[k]
-                            << ", model " << want[o][k];
-        }
-      }
-    EXPECT_EQ(mismatches, 0);
+    std::vector<ref::WarpTexels> model;
+    ASSERT_TRUE(ModelWithGpuHashes(
+        kW, kH,
+        [&](int x, int y, const ref::NoiseHooks& hooks) { return ref::warpPass(u, PixelUv(x, y, kW, kH), hooks); },
+        model));
+    ExpectTexelsNear(
+        out[0], kW, kH, [&](int x, int y) { return model[y * kW + x].warps; },
+        TexelCheck(kTolerance, "output 0 texel"));
+    // Slopes are up to ~15: rounding scales with them.
+    ExpectTexelsNear(
+        out[1], kW, kH, [&](int x, int y) { return model[y * kW + x].slopes; },
+        TexelCheck(20.0f * kTolerance, "output 1 texel"));
   }
 }
 

@@ -5,19 +5,49 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gl/GlFunctions.h"
 #include "gl/RenderTarget.h"
 #include "support/gl/GlTest.h"
 #include "support/gl/PassTestUtil.h"
+#include "support/gl/TexelCompare.h"
 #include "support/reference/Passes.h"
 
 namespace passtest {
+
+using testsupport::ExpectTexelsNear;
+using testsupport::TexelCheck;
+
+// The warp pass's two outputs: the warps and their slopes.
+struct WarpPictures {
+  ref::Image warps, slopes;
+};
 
 class PassTest : public testsupport::GlTest {
  protected:
   // Builds the pass's program; fails the test when it does not.
   void BuildPass(PassDraw& pass, tide::PassId id) { ASSERT_TRUE(pass.Build(id)) << pass.program.buildLog; }
+
+  // The field pass over `wake` and the warp pass's pictures, at the record's size.
+  std::vector<ref::vec4> DrawField(const ref::Image& wake, const WarpPictures& warps, const ref::FieldUniforms& u) {
+    PassDraw pass;
+    BuildPass(pass, tide::PassId::Field);
+    fxgl::Texture wakeTexture, warpTexture, slopeTexture;
+    EXPECT_TRUE(Upload(wakeTexture, wake));
+    EXPECT_TRUE(Upload(warpTexture, warps.warps));
+    EXPECT_TRUE(Upload(slopeTexture, warps.slopes));
+    pass.Bind(u.wakeUnit, wakeTexture.name);
+    pass.Bind(u.warpUnit, warpTexture.name);
+    pass.Bind(u.warpSlopesUnit, slopeTexture.name);
+    pass.Apply(u);
+    std::vector<ref::vec4> out = pass.Draw(static_cast<int>(u.res.x), static_cast<int>(u.res.y));
+    Release(wakeTexture);
+    Release(warpTexture);
+    Release(slopeTexture);
+    pass.Release();
+    return out;
+  }
 };
 
 // A pass test that draws into targets of its own: one full-screen triangle, or `tiles`
@@ -78,9 +108,6 @@ inline ref::Image WakeRamp(int width, int height) {
 }
 
 // The warp pass's two pictures from the model, at the given size.
-struct WarpPictures {
-  ref::Image warps, slopes;
-};
 inline WarpPictures ModelWarps(int width, int height, float aspect, float time, float drift) {
   ref::WarpUniforms u;
   u.aspect = aspect;

@@ -60,4 +60,23 @@ struct GpuNoiseHooks {
   bool Evaluate();
 };
 
+// The model at every texel of a width x height picture, row by row, with the GPU's hashes:
+// `texel(x, y, hooks)` runs over the picture once to note the corners, then again for the values
+// kept in `model`. False (with a test failure) when the GPU cannot evaluate the corners.
+template <typename Value, typename Texel>
+bool ModelWithGpuHashes(int width, int height, const Texel& texel, std::vector<Value>& model) {
+  GpuNoiseHooks hashes;
+  const ref::NoiseHooks hooks = hashes.Hooks();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) texel(x, y, hooks);
+  model.clear();
+  if (!hashes.Evaluate()) {
+    ADD_FAILURE() << "the GPU did not evaluate the hashes at the model's corners";
+    return false;
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) model.push_back(texel(x, y, hooks));
+  return true;
+}
+
 }  // namespace passtest
