@@ -7,10 +7,7 @@
 #include "media/BitmapFont.h"
 #include "media/ContactSheet.h"
 #include "media/ImageIO.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "support/host/PngReader.h"
 
 namespace host {
 namespace {
@@ -63,21 +60,16 @@ TEST(ContactSheet, TilesAreDownscaledAndLabelled) {
   ContactSheet sheet(2, 40, 20);
   sheet.Offer(0, ImageView(white, 40, 20));
   sheet.Offer(1, ImageView(white, 40, 20));
-  const std::vector<uint8_t> file = sheet.Encode();
-  int w = 0;
-  int h = 0;
-  int channels = 0;
-  unsigned char* png = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
-  ASSERT_NE(png, nullptr);
-  EXPECT_EQ(w, 2 * 40 + kContactSheetGap);
-  EXPECT_EQ(h, 20);
+  const hosttest::Png png = hosttest::DecodePng(sheet.Encode());
+  ASSERT_FALSE(png.rgba.empty());
+  EXPECT_EQ(png.width, 2 * 40 + kContactSheetGap);
+  EXPECT_EQ(png.height, 20);
   // The label plate is dark, with white strokes; away from it the tile is white.
   int dark = 0;
   for (int y = 0; y < LabelHeight(1); ++y)
-    for (int x = 0; x < LabelWidth("1", 1); ++x) dark += png[(y * w + 42 + x) * 4] < 100;
+    for (int x = 0; x < LabelWidth("1", 1); ++x) dark += png.At(42 + x, y)[0] < 100;
   EXPECT_GT(dark, LabelWidth("1", 1) * LabelHeight(1) / 2);
-  EXPECT_EQ(png[((h - 2) * w + 38) * 4], 255);
-  stbi_image_free(png);
+  EXPECT_EQ(png.At(38, png.height - 2)[0], 255);
 
   const std::vector<float> half = Downscale(ImageView(Flat(4, 2, 0.0f), 4, 2), 2, 1);
   EXPECT_EQ(half.size(), 8u);

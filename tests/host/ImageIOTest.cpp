@@ -8,33 +8,13 @@
 
 #include "media/ImageIO.h"
 #include "support/ImageStats.h"
-
-// A decoder of our own, independent of the writer under test; static so it cannot clash with
-// another test's copy in the same program.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "support/host/PngReader.h"
 
 namespace host {
 namespace {
 
-struct Png {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::vector<uint8_t> rgba;  // rows top-to-bottom, as in the file
-  const uint8_t* At(int x, int row) const { return &rgba[(static_cast<size_t>(row) * width + x) * 4]; }
-};
-
-Png ReadPng(const std::string& path) {
-  Png png;
-  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &png.channels, 4);
-  if (data != nullptr) {
-    png.rgba.assign(data, data + static_cast<size_t>(png.width) * png.height * 4);
-    stbi_image_free(data);
-  }
-  return png;
-}
+using hosttest::LoadPng;
+using hosttest::Png;
 
 std::string TempPng(const char* name) {
   return testing::TempDir() + "qorfx_imageio_" + std::to_string(getpid()) + "_" + name + ".png";
@@ -90,7 +70,7 @@ TEST(ImageIOTest, PngIsTopRowFirstAndUnpremultiplied) {
   pic.Set(2, 1, 0.1f, 0.1f, 0.1f, 0.2f);
   const std::string path = TempPng("straight");
   ASSERT_TRUE(WritePng(path, pic.View()));
-  const Png png = ReadPng(path);
+  const Png png = LoadPng(path);
   std::remove(path.c_str());
   ASSERT_EQ(png.width, 3);
   ASSERT_EQ(png.height, 2);
@@ -152,7 +132,7 @@ TEST(ImageIOTest, ContactSheetTilesInReadingOrder) {
   }
   const std::string path = TempPng("sheet");
   ASSERT_TRUE(WriteContactSheet(path, {frames[0].View(), frames[1].View(), frames[2].View()}, 2));
-  const Png png = ReadPng(path);
+  const Png png = LoadPng(path);
   std::remove(path.c_str());
   ASSERT_EQ(png.width, 4 + kContactSheetGap + 4);
   ASSERT_EQ(png.height, 3 + kContactSheetGap + 3);

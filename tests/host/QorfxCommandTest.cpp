@@ -12,32 +12,11 @@
 
 #include "QorfxProcess.h"
 #include "media/ImageIO.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "support/host/PngReader.h"
 
 namespace hosttest {
 namespace {
 namespace fs = std::filesystem;
-
-struct Png {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;  // rows top to bottom, as stored
-  const uint8_t* At(int x, int row) const { return &rgba[(static_cast<size_t>(row) * width + x) * 4]; }
-};
-
-Png LoadPng(const std::string& path) {
-  Png png;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
-  if (data != nullptr) {
-    png.rgba.assign(data, data + static_cast<size_t>(png.width) * png.height * 4);
-    stbi_image_free(data);
-  }
-  return png;
-}
 
 int CountLines(const std::string& text) {
   int n = 0;

@@ -15,13 +15,10 @@
 
 namespace {
 
+using hosttest::CaptureLog;
 using hosttest::DefaultStateDifferences;
 using hosttest::Join;
-
-constexpr float kMarker[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-
-std::vector<std::string> gLogged;
-void FFGL_CALL CaptureLog(char* message) { gLogged.emplace_back(message != nullptr ? message : "(null)"); }
+using hosttest::kMarker;
 
 // What a host makes on its own context: textures holding a known colour, framebuffers, a
 // program and a vertex array. On a fresh context their names are the small ones the plugin's
@@ -108,10 +105,7 @@ class HostContextTest : public robust::HostileHost {
       host::ClearFramebuffer(output, kMarker);
       EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_SUCCESS) << "frame " << frame;
       EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, viewport)), "");
-      const std::vector<float> pixels = host::ReadPixels(output);
-      drawn = 0;
-      for (std::size_t i = 0; i < pixels.size(); ++i)
-        if (std::fabs(pixels[i] - kMarker[i % 4]) > 1.5f / 255.0f) ++drawn;
+      drawn = hosttest::ChannelsOffMarker(output, 1.5f / 255.0f);
     }
     input.Release();
     output.Release();
@@ -122,7 +116,8 @@ class HostContextTest : public robust::HostileHost {
 };
 
 TEST_F(HostContextTest, AFrameOnANewContextMakesTheInstancesObjectsThereAndLeavesTheHostsAlone) {
-  gLogged.clear();
+  std::vector<std::string>& logged = hosttest::LoggedMessages();
+  logged.clear();
   ASSERT_TRUE(plugin_.SetLogCallback(&CaptureLog));
   FFInstanceID instance = Instantiate(kW, kH);
   ASSERT_NE(instance, nullptr);
@@ -136,13 +131,13 @@ TEST_F(HostContextTest, AFrameOnANewContextMakesTheInstancesObjectsThereAndLeave
     // sees our textures and programs but has none of our framebuffers or vertex arrays.
     HostObjects host;
     if (!shared) host.Make();
-    gLogged.clear();
+    logged.clear();
     // The picture is back at once: the frame that finds the new context makes what it needs.
     EXPECT_GT(Frames(instance, 3), first / 2) << "nothing drawn on the new context";
     if (!shared) {
       EXPECT_EQ(host.Damage(), "");
     }
-    EXPECT_EQ(gLogged.size(), 1u) << "one message for the change of context";
+    EXPECT_EQ(logged.size(), 1u) << "one message for the change of context";
     if (!shared) host.Release();
     ASSERT_TRUE(context_.MakeCurrent());
     other_.Destroy();
@@ -161,11 +156,12 @@ TEST_F(HostContextTest, ADeinstantiateOnAnotherContextDeletesNothingThereAndSays
   ASSERT_TRUE(other_.Create(4, 1)) << other_.Error();
   HostObjects host;
   host.Make();
-  gLogged.clear();
+  std::vector<std::string>& logged = hosttest::LoggedMessages();
+  logged.clear();
   ASSERT_TRUE(plugin_.SetLogCallback(&CaptureLog));
   EXPECT_TRUE(plugin_.Deinstantiate(instance));
   EXPECT_EQ(host.Damage(), "");
-  EXPECT_EQ(gLogged.size(), 1u);
+  EXPECT_EQ(logged.size(), 1u);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   host.Release();
   ASSERT_TRUE(plugin_.SetLogCallback(nullptr));

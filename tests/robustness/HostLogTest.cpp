@@ -12,15 +12,16 @@
 
 namespace {
 
-std::vector<std::string> gLogged;
+using hosttest::CaptureLog;
 
-void FFGL_CALL CaptureLog(char* message) { gLogged.emplace_back(message != nullptr ? message : "(null)"); }
-void CaptureHook(const char* message) { gLogged.emplace_back(message); }
+// The GL layer's own message hook, into the same list as the host's log.
+void CaptureHook(const char* message) { hosttest::LoggedMessages().emplace_back(message); }
 
 class HostLogTest : public robust::HostileHost {};
 
 TEST_F(HostLogTest, OneMessagePerRunOfFailedFramesReachesTheHostsLog) {
-  gLogged.clear();
+  std::vector<std::string>& logged = hosttest::LoggedMessages();
+  logged.clear();
   ASSERT_TRUE(plugin_.SetLogCallback(&CaptureLog));
   host::HostFramebuffer output;
   ASSERT_TRUE(host::CreateFramebuffer(output, 32, 24, host::PixelFormat::Rgba8));
@@ -29,25 +30,25 @@ TEST_F(HostLogTest, OneMessagePerRunOfFailedFramesReachesTheHostsLog) {
   const FFGLViewportStruct viewport{0, 0, 32, 24};
   FFInstanceID instance = Instantiate(32, 24);
   ASSERT_NE(instance, nullptr);
-  EXPECT_TRUE(gLogged.empty()) << "a good instantiation logged: " << gLogged.front();
+  EXPECT_TRUE(logged.empty()) << "a good instantiation logged: " << logged.front();
 
   const FFGLViewportStruct huge{0, 0, 0x80000000u, 24};
   for (int run = 1; run <= 2; ++run) {
     ASSERT_TRUE(plugin_.Resize(instance, huge));
     for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_FAIL);
-    ASSERT_EQ(gLogged.size(), static_cast<std::size_t>(run)) << "run " << run;
-    EXPECT_EQ(gLogged.back().rfind("[QorFX] ", 0), 0u) << gLogged.back();
-    EXPECT_NE(gLogged.back().find("2147483648x24"), std::string::npos) << gLogged.back();
+    ASSERT_EQ(logged.size(), static_cast<std::size_t>(run)) << "run " << run;
+    EXPECT_EQ(logged.back().rfind("[QorFX] ", 0), 0u) << logged.back();
+    EXPECT_NE(logged.back().find("2147483648x24"), std::string::npos) << logged.back();
     ASSERT_TRUE(plugin_.Resize(instance, viewport));
     for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_SUCCESS);
-    EXPECT_EQ(gLogged.size(), static_cast<std::size_t>(run)) << "a good frame logged";
+    EXPECT_EQ(logged.size(), static_cast<std::size_t>(run)) << "a good frame logged";
   }
 
   // Without a callback the messages go to standard error only.
   ASSERT_TRUE(plugin_.SetLogCallback(nullptr));
   ASSERT_TRUE(plugin_.Resize(instance, huge));
   EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_FAIL);
-  EXPECT_EQ(gLogged.size(), 2u);
+  EXPECT_EQ(logged.size(), 2u);
   EXPECT_TRUE(plugin_.Deinstantiate(instance));
   input.Release();
   output.Release();
@@ -56,7 +57,8 @@ TEST_F(HostLogTest, OneMessagePerRunOfFailedFramesReachesTheHostsLog) {
 class ShaderMessageTest : public testsupport::GlTest {};
 
 TEST_F(ShaderMessageTest, ACompileAndALinkFailureEachSendOneMessageWithTheDriversLog) {
-  gLogged.clear();
+  std::vector<std::string>& logged = hosttest::LoggedMessages();
+  logged.clear();
   fxgl::SetMessageHook(&CaptureHook);
   struct Case {
     const char* what;
@@ -72,12 +74,12 @@ TEST_F(ShaderMessageTest, ACompileAndALinkFailureEachSendOneMessageWithTheDriver
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gLogged.clear();
+    logged.clear();
     fxgl::ShaderProgram program;
     EXPECT_FALSE(program.Build(c.fragment, "broken", nullptr));
-    ASSERT_EQ(gLogged.size(), 1u);
-    EXPECT_EQ(gLogged[0].rfind(c.expected, 0), 0u) << gLogged[0];
-    EXPECT_GT(gLogged[0].size(), std::string(c.expected).size()) << "the driver's log is missing";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind(c.expected, 0), 0u) << logged[0];
+    EXPECT_GT(logged[0].size(), std::string(c.expected).size()) << "the driver's log is missing";
     program.Release();
   }
   fxgl::SetMessageHook(nullptr);

@@ -17,31 +17,19 @@
 
 namespace {
 
+using hosttest::ChannelsOffMarker;
 using hosttest::DefaultStateDifferences;
+using hosttest::ExpectRefusedFrames;
 using hosttest::Join;
+using hosttest::kMarker;
+using hosttest::kMarkerTolerance;
 using robust::CountDifferent;
 
 constexpr uint32_t kQuality = 21;
 constexpr float kQualityLow = 1.0f;
-constexpr float kMarker[4] = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr float kExact = 0.5f / 255.0f;
-// The marker in 8 bits: 0.5 becomes 128 / 255.
-constexpr float kMarkerTolerance = 1.0f / 255.0f;
 
-std::vector<std::string> gLogged;
-void FFGL_CALL CaptureLog(char* message) { gLogged.emplace_back(message != nullptr ? message : "(null)"); }
-
-class HostileHostTest : public robust::HostileHost {
- protected:
-  // Every channel still the marker the host cleared to.
-  static int ChannelsOffMarker(const host::HostFramebuffer& output) {
-    const std::vector<float> pixels = host::ReadPixels(output);
-    int off = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-      if (std::fabs(pixels[i] - kMarker[i % 4]) > kMarkerTolerance) ++off;
-    return off;
-  }
-};
+class HostileHostTest : public robust::HostileHost {};
 
 TEST_F(HostileHostTest, SizesPastTheGlLimitsAreRefusedAndTheNextGoodFrameDraws) {
   const uint32_t over = static_cast<uint32_t>(robust::LargestSide()) + 1;
@@ -73,12 +61,7 @@ TEST_F(HostileHostTest, SizesPastTheGlLimitsAreRefusedAndTheNextGoodFrameDraws) 
     FFGLTextureStruct claimed = input.record;
     claimed.Width = claimed.HardwareWidth = c.inputWidth;
     claimed.Height = claimed.HardwareHeight = c.inputHeight;
-    host::ClearFramebuffer(output, kMarker);
-    for (int frame = 0; frame < 2; ++frame) {
-      EXPECT_EQ(Frame(instance, claimed, output, hostViewport), FF_FAIL) << "frame " << frame;
-      EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, hostViewport)), "");
-    }
-    EXPECT_EQ(ChannelsOffMarker(output), 0) << "a refused frame drew";
+    ExpectRefusedFrames([&] { return Frame(instance, claimed, output, hostViewport); }, output, hostViewport, 2);
 
     ASSERT_TRUE(plugin_.Resize(instance, hostViewport));
     EXPECT_EQ(Frame(instance, input.record, output, hostViewport), FF_SUCCESS) << "the next good frame";
@@ -110,10 +93,7 @@ TEST_F(HostileHostTest, AnInputHandleThatNamesNoTextureIsRefusedWithoutAGlError)
     SCOPED_TRACE(handle);
     FFGLTextureStruct bogus = input.record;
     bogus.Handle = handle;
-    host::ClearFramebuffer(output, kMarker);
-    EXPECT_EQ(Frame(instance, bogus, output, viewport), FF_FAIL);
-    EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, viewport)), "");
-    EXPECT_EQ(ChannelsOffMarker(output), 0);
+    ExpectRefusedFrames([&] { return Frame(instance, bogus, output, viewport); }, output, viewport, 1);
   }
   glDeleteTextures(1, &unbound);
   EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_SUCCESS);
@@ -399,8 +379,9 @@ TEST_F(HostileHostTest, AnInputThatIsNoTwoDimensionalTextureIsRefusedWithoutAGlE
   const FFGLViewportStruct viewport{0, 0, 40, 24};
   FFInstanceID instance = Instantiate(40, 24);
   ASSERT_NE(instance, nullptr);
-  gLogged.clear();
-  ASSERT_TRUE(plugin_.SetLogCallback(&CaptureLog));
+  std::vector<std::string>& logged = hosttest::LoggedMessages();
+  logged.clear();
+  ASSERT_TRUE(plugin_.SetLogCallback(&hosttest::CaptureLog));
 
   struct Case {
     const char* what;
@@ -423,15 +404,10 @@ TEST_F(HostileHostTest, AnInputThatIsNoTwoDimensionalTextureIsRefusedWithoutAGlE
     glBindTexture(c.target, 0);
     FFGLTextureStruct other = input.record;
     other.Handle = texture;
-    host::ClearFramebuffer(output, kMarker);
-    for (int frame = 0; frame < 2; ++frame) {
-      EXPECT_EQ(Frame(instance, other, output, viewport), FF_FAIL);
-      EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, viewport)), "");
-    }
-    EXPECT_EQ(ChannelsOffMarker(output), 0) << "a refused frame drew";
-    ASSERT_EQ(gLogged.size(), 1u) << "one message per run of refused frames";
-    EXPECT_NE(gLogged.back().find("2D texture"), std::string::npos) << gLogged.back();
-    gLogged.clear();
+    ExpectRefusedFrames([&] { return Frame(instance, other, output, viewport); }, output, viewport, 2);
+    ASSERT_EQ(logged.size(), 1u) << "one message per run of refused frames";
+    EXPECT_NE(logged.back().find("2D texture"), std::string::npos) << logged.back();
+    logged.clear();
     glDeleteTextures(1, &texture);
     EXPECT_EQ(Frame(instance, input.record, output, viewport), FF_SUCCESS) << "the next good frame";
   }

@@ -80,36 +80,30 @@ TEST_F(TargetFailureTest, AFrameWhoseBuffersCannotBeMadeFailsCleanlyAndTheNextFr
   auto effect = std::make_unique<tide::Tidewrap>();
   ASSERT_EQ(effect->InitGL(viewport), FF_SUCCESS);
 
-  const float marker[4] = {0.25f, 0.5f, 0.75f, 1.0f};
   auto frame = [&] {
-    host::ClearFramebuffer(output, marker);
+    host::ClearFramebuffer(output, hosttest::kMarker);
     host::BindFramebuffer(output, viewport);
     FFGLTextureStruct texture = input.record;
     FFGLTextureStruct* list[1] = {&texture};
     ProcessOpenGLStruct process{1, list, output.framebuffer};
     return effect->ProcessOpenGL(&process);
   };
-  auto untouched = [&] {
-    const std::vector<float> pixels = host::ReadPixels(output);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-      if (std::fabs(pixels[i] - marker[i % 4]) > 1.0f / 255.0f) return false;  // 0.5 is 128 / 255
-    return true;
-  };
 
   // The first frame makes every buffer; then a resize makes them again.
   for (const char* when : {"first frame", "after a resize"}) {
     SCOPED_TRACE(when);
     gRefuseFramebuffers = true;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const int checksBefore = gStatusChecks;
-      EXPECT_EQ(frame(), FF_FAIL);
-      EXPECT_GT(gStatusChecks, checksBefore) << "the frame did not try to make its buffers again";
-      EXPECT_TRUE(untouched()) << "a failed frame drew";
-      EXPECT_EQ(hosttest::Join(hosttest::DefaultStateDifferences(output.framebuffer, viewport)), "");
-    }
+    hosttest::ExpectRefusedFrames(
+        [&] {
+          const int checksBefore = gStatusChecks;
+          const FFResult result = frame();
+          EXPECT_GT(gStatusChecks, checksBefore) << "the frame did not try to make its buffers again";
+          return result;
+        },
+        output, viewport, 2);
     gRefuseFramebuffers = false;
     EXPECT_EQ(frame(), FF_SUCCESS);
-    EXPECT_FALSE(untouched()) << "the recovered frame drew nothing";
+    EXPECT_GT(hosttest::ChannelsOffMarker(output), 0) << "the recovered frame drew nothing";
     EXPECT_EQ(hosttest::Join(hosttest::DefaultStateDifferences(output.framebuffer, viewport)), "");
     ASSERT_EQ(effect->Resize(FFGLViewportStruct{0, 0, 40, 30}), FF_SUCCESS);
   }

@@ -1,5 +1,7 @@
 #include "support/host/HostTestSupport.h"
 
+#include <cmath>
+
 #include "ffglhost/DynamicLibrary.h"
 #include "ffglhost/GlState.h"
 
@@ -68,5 +70,31 @@ std::string Join(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += "\n  " + line;
   return text;
 }
+
+int ChannelsOffMarker(const host::HostFramebuffer& output, float tolerance) {
+  const std::vector<float> pixels = host::ReadPixels(output);
+  int off = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    if (std::fabs(pixels[i] - kMarker[i % 4]) > tolerance) ++off;
+  return off;
+}
+
+void ExpectRefusedFrames(const std::function<FFResult()>& frame, const host::HostFramebuffer& output,
+                         const FFGLViewportStruct& viewport, int frames) {
+  host::ClearFramebuffer(output, kMarker);
+  for (int i = 0; i < frames; ++i) {
+    SCOPED_TRACE(testing::Message() << "refused frame " << i);
+    EXPECT_EQ(frame(), FF_FAIL);
+    EXPECT_EQ(Join(DefaultStateDifferences(output.framebuffer, viewport)), "");
+    EXPECT_EQ(ChannelsOffMarker(output), 0) << "a refused frame drew";
+  }
+}
+
+std::vector<std::string>& LoggedMessages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+void FFGL_CALL CaptureLog(char* message) { LoggedMessages().emplace_back(message != nullptr ? message : "(null)"); }
 
 }  // namespace hosttest
