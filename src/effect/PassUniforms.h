@@ -41,7 +41,7 @@ struct UniformFieldsOf;
 // Defaults: values near those a frame with every control at its default sets, on a 16x16
 // buffer. The TextureUnit fields are the units the pass's samplers read. maxUV scales a uv in
 // the input picture to its texture; tapMax is the largest input coordinate a tap reads, so the
-// padding of a larger texture stays out.
+// padding of a larger texture stays out. The composite's colours are those of the default "Style".
 inline constexpr StylePreset kDefaultStyle = kStyles[kStyle.value];
 
 // The output's aspect ratio and the effect's time, which every pass that draws noise reads.
