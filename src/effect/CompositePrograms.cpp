@@ -16,10 +16,10 @@ std::size_t IndexOf(const CompositeVariant& v) {
 
 bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant) {
   if (u.bg < 0 || u.bg >= static_cast<int>(kBackgroundCount)) return false;
-  if (u.matte < 0 || u.matte >= static_cast<int>(kSubjectKeyCount)) return false;
+  if (u.subjectKey < 0 || u.subjectKey >= static_cast<int>(kSubjectKeyCount)) return false;
   variant.background = u.bg;
-  variant.key = u.matte;
-  variant.fetch = u.fetch != 0;
+  variant.key = u.subjectKey;
+  variant.fetch = u.programFetchesInput;
   return true;
 }
 
@@ -28,7 +28,7 @@ std::string CompositeVariantSource(const CompositeVariant& variant) {
   if (source == nullptr) return std::string();
   const std::string bg = "COMP_BG " + std::to_string(variant.background);
   const std::string key = "COMP_KEY " + std::to_string(variant.key);
-  std::string text = WithDefine(WithDefine(ExpandEffectIncludes(source), bg.c_str()), key.c_str());
+  std::string text = WithDefine(WithDefine(ExpandPassSource(PassId::Composite, source), bg.c_str()), key.c_str());
   if (variant.fetch) text = WithDefine(text, "COMP_FETCH");
   return variant.dry ? WithDefine(text, "COMP_DRY") : text;
 }
@@ -63,8 +63,8 @@ fxgl::ShaderProgram* Built(fxgl::ShaderProgram& program, bool& failed, const Com
 bool CompositePrograms::Prepare(int background, int key, bool fetch) {
   CompositeUniforms u;
   u.bg = background;
-  u.matte = key;
-  u.fetch = fetch ? 1 : 0;
+  u.subjectKey = key;
+  u.programFetchesInput = fetch;
   CompositeVariant variant;
   if (!CompositeVariantOf(u, variant)) return false;
   const std::size_t index = IndexOf(variant);
@@ -94,7 +94,7 @@ const fxgl::ShaderProgram* CompositePrograms::DryFor(const CompositeUniforms& u)
 const fxgl::ShaderProgram* CompositePrograms::BuildAhead(const CompositeUniforms& u) {
   const fxgl::ShaderProgram* built = nullptr;
   CompositeVariant variant;
-  variant.fetch = u.fetch != 0;
+  variant.fetch = u.programFetchesInput;
   for (int background = 0; background < static_cast<int>(kBackgroundCount) && mayBuild; ++background) {
     variant.background = background;
     for (int key = 0; key < static_cast<int>(kSubjectKeyCount) && mayBuild; ++key) {

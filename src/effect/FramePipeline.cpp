@@ -200,7 +200,7 @@ void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup, bool
   u.tapMax = Float2{frame.tapMaxU, frame.tapMaxV};
   u.texel =
       Float2{1.0f / static_cast<float>(setup.simulation.width), 1.0f / static_cast<float>(setup.simulation.height)};
-  u.matte = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
+  u.subjectKey = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
   u.thr = ParamValue(keyThreshold_);
   u.soft = ParamValue(keySoftness_);
 
@@ -308,7 +308,7 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
     u.holes = ParamValue(holes_);
     u.lace = ParamValue(lace_);
     u.drops = ParamValue(droplets_);
-    u.tiles = 1;
+    u.coverage = Coverage::WetTiles;
     u.tileUV = TileUV(setup.field, kTilePixels);
     u.tilesAcross = tiles.width;
     draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
@@ -361,7 +361,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.tapMax = Float2{frame.tapMaxU, frame.tapMaxV};
   u.aspect = setup.aspect;
   u.time = setup.time;
-  u.matte = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
+  u.subjectKey = static_cast<int>(OptionOf<SubjectKey>(subjectKey_));
   u.thr = ParamValue(keyThreshold_);
   u.soft = ParamValue(keySoftness_);
   u.front = ParamValue(frontWater_);
@@ -378,7 +378,7 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.spot = ParamValue(spotlight_);
   u.mix = ParamValue(mix_);
   u.origin = Float2{static_cast<float>(frame.outputX), static_cast<float>(frame.outputY)};
-  u.fetch = frame.inputWidth == frame.outputWidth && frame.inputHeight == frame.outputHeight ? 1 : 0;
+  u.programFetchesInput = frame.inputWidth == frame.outputWidth && frame.inputHeight == frame.outputHeight;
 
   // Straight into the host's framebuffer, at the host's viewport.
   draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);
@@ -399,10 +399,10 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   const Size2 tiles = TileGrid(setup.output, tilePixels);
   u.tileUV = TileUV(setup.output, tilePixels);
   u.tilesAcross = tiles.width;
-  u.tiles = 0;
+  u.coverage = Coverage::DryTiles;
   ApplyPassUniforms(*dry, u);
   draw.DrawTiles(tiles.width * tiles.height);
-  u.tiles = 1;
+  u.coverage = Coverage::WetTiles;
   ApplyPassUniforms(wet, u);
   draw.DrawTiles(tiles.width * tiles.height);
   PrepareAhead(u);
@@ -413,7 +413,7 @@ void Tidewrap::PrepareAhead(CompositeUniforms u) {
   if (built == nullptr) return;
   // A driver may finish a compile at a program's first draw, for the state it draws in: one tile
   // of no area in the composite's state has that done now, drawing nothing.
-  u.tiles = 1;
+  u.coverage = Coverage::WetTiles;
   u.tileUV = Float2{0.0f, 0.0f};
   u.tilesAcross = 1;
   ApplyPassUniforms(*built, u);

@@ -1,146 +1,193 @@
-// The uniform records of the passes, one per pass, with named fields; Passes.cpp lists the
-// GLSL name of each field. Free of GL, so the CPU model of the passes computes from them too.
+// The uniform records of the passes, one per pass. Each record is one X-macro, a line a field:
+// its type, its member name, the GLSL name it sets and its default. The macro yields the struct
+// and the field list (UniformFieldsOf) that the program resolves and the pass's GLSL declares
+// (ShaderSources.h), so a field is named once here and once where a shader reads it. Free of GL,
+// so the CPU model of the passes computes from the records too.
 #pragma once
 
+#include <cstddef>
+
+#include "effect/Controls.h"
+#include "effect/Options.h"
+#include "effect/StyleTable.h"
 #include "gl/UniformLayout.h"
 
 namespace tide {
 
 using fxgl::Float2;
 using fxgl::Float3;
+using fxgl::TextureUnit;
+
+// The fields of a record, in the order of its members.
+template <typename Record>
+struct UniformFieldsOf;
+
+#define TIDE_UNIFORM_MEMBER(type, member, glslName, ...) type member{__VA_ARGS__};
+#define TIDE_UNIFORM_FIELD(type, member, glslName, ...) FXGL_UNIFORM(R, member, glslName),
+// The field list of `Record`, whose members FIELDS declares.
+#define TIDE_UNIFORM_FIELDS(Record, FIELDS)                                       \
+  template <>                                                                     \
+  struct UniformFieldsOf<Record> {                                                \
+    using R = Record;                                                             \
+    static constexpr fxgl::UniformField kFields[] = {FIELDS(TIDE_UNIFORM_FIELD)}; \
+  };
+// The record `Record` of the X-macro FIELDS, and its field list.
+#define TIDE_UNIFORM_RECORD(Record, FIELDS) \
+  struct Record {                           \
+    FIELDS(TIDE_UNIFORM_MEMBER)             \
+  };                                        \
+  TIDE_UNIFORM_FIELDS(Record, FIELDS)
 
 // Defaults: values near those a frame with every control at its default sets, on a 16x16
-// buffer. The *Unit fields are the texture units the pass's samplers read.
+// buffer. The TextureUnit fields are the units the pass's samplers read. maxUV scales a uv in
+// the input picture to its texture; tapMax is the largest input coordinate a tap reads, so the
+// padding of a larger texture stays out. The composite's colours are those of the default "Style".
+inline constexpr StylePreset kDefaultStyle = kStyles[kStyle.value];
 
-struct MatteUniforms {
-  int inputUnit = 0;
-  Float2 maxUV{1.0f, 1.0f};
-  Float2 texel{1.0f / 16.0f, 1.0f / 16.0f};
-  int matte = 0;  // SubjectKey
-  float thr = 0.35f;
-  float soft = 0.08f;
-  Float2 tapMax{1.0f, 1.0f};  // the largest input coordinate a tap reads: the padding stays out
-};
+// The output's aspect ratio and the effect's time, which every pass that draws noise reads.
+#define TIDE_FRAME_UNIFORMS(X)      \
+  X(float, aspect, "uAspect", 1.0f) \
+  X(float, time, "uTime", 0.0f)
 
-struct WakeUniforms {
-  int prevUnit = 0;
-  int matteUnit = 1;
-  int mattePrevUnit = 2;
-  Float2 texel{1.0f / 16.0f, 1.0f / 16.0f};
-  float aspect = 1.0f;
-  float time = 0.0f;
-  float dt = 1.0f / 60.0f;
-  float amount = 0.75f;
-  float spread = 0.7f;
-  float decay = 0.9665f;
-  float turb = 0.6f;
-  float up = -0.3f;
-  float speed = 0.9f;
-  float reset = 0.0f;
-  float lod1 = 0.0f;
-  float lod2 = 0.0f;
-};
+#define TIDE_MATTE_UNIFORMS(X)                           \
+  X(TextureUnit, inputUnit, "uIn", 0)                    \
+  X(Float2, maxUV, "uMaxUV", 1.0f, 1.0f)                 \
+  X(Float2, texel, "uTexel", 1.0f / 16.0f, 1.0f / 16.0f) \
+  X(int, subjectKey, "uSubjectKey", kSubjectKey.value)   \
+  X(float, thr, "uThr", kKeyThreshold.value)             \
+  X(float, soft, "uSoft", kKeySoftness.value)            \
+  X(Float2, tapMax, "uTapMax", 1.0f, 1.0f)
+TIDE_UNIFORM_RECORD(MatteUniforms, TIDE_MATTE_UNIFORMS)
 
-struct WarpUniforms {
-  float aspect = 1.0f;
-  float time = 0.0f;
-  float drift = -0.18f;
-};
+#define TIDE_WAKE_UNIFORMS(X)                            \
+  X(TextureUnit, prevUnit, "uPrev", 0)                   \
+  X(TextureUnit, matteUnit, "uM", 1)                     \
+  X(TextureUnit, mattePrevUnit, "uMPrev", 2)             \
+  X(Float2, texel, "uTexel", 1.0f / 16.0f, 1.0f / 16.0f) \
+  TIDE_FRAME_UNIFORMS(X)                                 \
+  X(float, dt, "uDt", 1.0f / 60.0f)                      \
+  X(float, amount, "uAmount", kWaterAmount.value)        \
+  X(float, spread, "uSpread", kSpread.value)             \
+  X(float, decay, "uDecay", 0.9665f)                     \
+  X(float, turb, "uTurb", kTurbulence.value)             \
+  X(float, up, "uUp", kFlowUp.value)                     \
+  X(float, speed, "uSpeed", 0.9f)                        \
+  X(float, reset, "uReset", 0.0f)                        \
+  X(float, lod1, "uLod1", 0.0f)                          \
+  X(float, lod2, "uLod2", 0.0f)
+TIDE_UNIFORM_RECORD(WakeUniforms, TIDE_WAKE_UNIFORMS)
+
+#define TIDE_WARP_UNIFORMS(X) \
+  TIDE_FRAME_UNIFORMS(X)      \
+  X(float, drift, "uDrift", -0.18f)
+TIDE_UNIFORM_RECORD(WarpUniforms, TIDE_WARP_UNIFORMS)
+
 // The sheet's noise for the field, at half its size; step is the field's relief step.
-struct NoiseUniforms {
-  int warpUnit = 1;
-  int warpSlopesUnit = 2;
-  float aspect = 1.0f;
-  float time = 0.0f;
-  float drift = -0.18f;
-  float step = 0.75f / 1080.0f;
-};
+#define TIDE_NOISE_UNIFORMS(X)                     \
+  X(TextureUnit, warpUnit, "uWarp", 1)             \
+  X(TextureUnit, warpSlopesUnit, "uWarpSlopes", 2) \
+  TIDE_FRAME_UNIFORMS(X)                           \
+  X(float, drift, "uDrift", -0.18f)                \
+  X(float, step, "uStep", 0.75f / 1080.0f)
+TIDE_UNIFORM_RECORD(NoiseUniforms, TIDE_NOISE_UNIFORMS)
 
-struct FieldUniforms {
-  int wakeUnit = 0;
-  int warpUnit = 1;
-  int warpSlopesUnit = 2;
-  Float2 res{16.0f, 16.0f};
-  float aspect = 1.0f;
-  float time = 0.0f;
-  float holes = 0.65f;
-  float drops = 0.5f;
-  float lace = 0.8f;
-  float drift = -0.18f;
-};
+// The sheet's controls, which the field mask and both field passes read alike.
+#define TIDE_SHEET_UNIFORMS(X)            \
+  X(float, holes, "uHoles", kHoles.value) \
+  X(float, drops, "uDrops", kDroplets.value)
+
+#define TIDE_FIELD_UNIFORMS(X)                     \
+  X(TextureUnit, wakeUnit, "uW", 0)                \
+  X(TextureUnit, warpUnit, "uWarp", 1)             \
+  X(TextureUnit, warpSlopesUnit, "uWarpSlopes", 2) \
+  X(Float2, res, "uRes", 16.0f, 16.0f)             \
+  TIDE_FRAME_UNIFORMS(X)                           \
+  TIDE_SHEET_UNIFORMS(X)                           \
+  X(float, lace, "uLace", kLace.value)             \
+  X(float, drift, "uDrift", -0.18f)
+TIDE_UNIFORM_RECORD(FieldUniforms, TIDE_FIELD_UNIFORMS)
 
 // The field's tile mask: a texel per tile of the field, from the wake and the noise pass's sheet.
-struct FieldMaskUniforms {
-  int wakeUnit = 0;
-  int sheetUnit = 1;
-  Float2 tileUV{1.0f, 1.0f};  // a tile's size in the field's uv
-  Float2 fieldSize{16.0f, 16.0f};
-  float holes = 0.65f;
-  float drops = 0.5f;
-};
+// tileUV is a tile's size in the field's uv, fieldSize the field in texels.
+#define TIDE_FIELD_MASK_UNIFORMS(X)                \
+  X(TextureUnit, wakeUnit, "uW", 0)                \
+  X(TextureUnit, sheetUnit, "uSheet", 1)           \
+  X(Float2, tileUV, "uTileUV", 1.0f, 1.0f)         \
+  X(Float2, fieldSize, "uFieldSize", 16.0f, 16.0f) \
+  TIDE_SHEET_UNIFORMS(X)
+TIDE_UNIFORM_RECORD(FieldMaskUniforms, TIDE_FIELD_MASK_UNIFORMS)
 
-// The field of 1000 lines and more, from the noise pass's two pictures.
-struct NoiseFieldUniforms {
-  int wakeUnit = 0;
-  int sheetUnit = 1;
-  int reliefUnit = 2;
-  Float2 res{16.0f, 1080.0f};
-  float time = 0.0f;
-  float holes = 0.65f;
-  float drops = 0.5f;
-  float lace = 0.8f;
-  // How the draw covers the field: 2 one full-screen triangle, 1 the tiles the field mask marks
-  // wet (an instance a tile).
-  int tiles = 2;
-  int maskUnit = 3;
-  Float2 tileUV{1.0f, 1.0f};
-  int tilesAcross = 1;
-};
+// The field of 1000 lines and more, from the noise pass's two pictures, over the tiles its mask
+// marks wet (tilesAcross a row, each tileUV in uv) or whole.
+#define TIDE_NOISE_FIELD_UNIFORMS(X)                  \
+  X(TextureUnit, wakeUnit, "uW", 0)                   \
+  X(TextureUnit, sheetUnit, "uSheet", 1)              \
+  X(TextureUnit, reliefUnit, "uRelief", 2)            \
+  X(Float2, res, "uRes", 16.0f, 1080.0f)              \
+  X(float, time, "uTime", 0.0f)                       \
+  TIDE_SHEET_UNIFORMS(X)                              \
+  X(float, lace, "uLace", kLace.value)                \
+  X(Coverage, coverage, "uCoverage", Coverage::Whole) \
+  X(TextureUnit, maskUnit, "uMask", 3)                \
+  X(Float2, tileUV, "uTileUV", 1.0f, 1.0f)            \
+  X(int, tilesAcross, "uTilesAcross", 1)
+TIDE_UNIFORM_RECORD(NoiseFieldUniforms, TIDE_NOISE_FIELD_UNIFORMS)
 
-// The composite's tile mask: a texel per tile of the output, from the field.
-struct MaskUniforms {
-  int fieldUnit = 1;
-  Float2 tileUV{1.0f, 1.0f};  // a tile's size in the output's uv
-  Float2 outSize{16.0f, 16.0f};
-  Float2 fieldSize{16.0f, 16.0f};
-  // The field's tiles in field texels when the field was drawn in tiles, else 0; its tile mask.
-  float fieldTile = 0.0f;
-  int fieldMaskUnit = 3;
-};
+// The composite's tile mask: a texel per tile of the output, from the field. tileUV is a tile's
+// size in the output's uv; fieldTile the field's tiles in field texels when the field was drawn
+// in tiles, else 0, and fieldMaskUnit their mask.
+#define TIDE_MASK_UNIFORMS(X)                      \
+  X(TextureUnit, fieldUnit, "uField", 1)           \
+  X(Float2, tileUV, "uTileUV", 1.0f, 1.0f)         \
+  X(Float2, outSize, "uOutSize", 16.0f, 16.0f)     \
+  X(Float2, fieldSize, "uFieldSize", 16.0f, 16.0f) \
+  X(float, fieldTile, "uFieldTile", 0.0f)          \
+  X(TextureUnit, fieldMaskUnit, "uFieldMask", 3)
+TIDE_UNIFORM_RECORD(MaskUniforms, TIDE_MASK_UNIFORMS)
 
+// The composite, over the tiles its mask marks dry or wet (tilesAcross a row, each tileUV in uv)
+// or whole; origin is the host's viewport corner in its framebuffer.
+#define TIDE_COMPOSITE_UNIFORMS(X)                                                                                \
+  X(TextureUnit, inputUnit, "uIn", 0)                                                                             \
+  X(TextureUnit, fieldUnit, "uField", 1)                                                                          \
+  X(Float2, maxUV, "uMaxUV", 1.0f, 1.0f)                                                                          \
+  TIDE_FRAME_UNIFORMS(X)                                                                                          \
+  X(int, subjectKey, "uSubjectKey", kSubjectKey.value)                                                            \
+  X(float, thr, "uThr", kKeyThreshold.value)                                                                      \
+  X(float, soft, "uSoft", kKeySoftness.value)                                                                     \
+  X(float, front, "uFront", kFrontWater.value)                                                                    \
+  X(float, refr, "uRefr", kRefraction.value)                                                                      \
+  X(float, shine, "uShine", (kDefaultStyle.shineFactor * kShine.value))                                           \
+  X(Float3, tint, "uTint", kCustomTint.red, kCustomTint.green, kCustomTint.blue)                                  \
+  X(Float3, rimCol, "uRimCol", kDefaultStyle.rimColor.r, kDefaultStyle.rimColor.g, kDefaultStyle.rimColor.b)      \
+  X(float, opac, "uOpac", kDefaultStyle.opacity)                                                                  \
+  X(float, metal, "uMetal", kDefaultStyle.metal)                                                                  \
+  X(int, bg, "uBg", kBackground.value)                                                                            \
+  X(float, grade, "uGrade", kBlueGrade.value)                                                                     \
+  X(Float3, gradeLo, "uGradeLo", kDefaultStyle.gradeLow.r, kDefaultStyle.gradeLow.g, kDefaultStyle.gradeLow.b)    \
+  X(Float3, gradeHi, "uGradeHi", kDefaultStyle.gradeHigh.r, kDefaultStyle.gradeHigh.g, kDefaultStyle.gradeHigh.b) \
+  X(float, spot, "uSpot", kSpotlight.value)                                                                       \
+  X(float, mix, "uMix", kMix.value)                                                                               \
+  X(Float2, tapMax, "uTapMax", 1.0f, 1.0f)                                                                        \
+  X(Coverage, coverage, "uCoverage", Coverage::Whole)                                                             \
+  X(TextureUnit, maskUnit, "uMask", 2)                                                                            \
+  X(Float2, tileUV, "uTileUV", 1.0f, 1.0f)                                                                        \
+  X(int, tilesAcross, "uTilesAcross", 1)                                                                          \
+  X(Float2, origin, "uOrigin", 0.0f, 0.0f)
+
+// The composite's uniforms, and one value past them that no shader reads: whether the input's
+// picture is the output's size, which picks the program that fetches it texel by texel
+// (CompositePrograms.h).
 struct CompositeUniforms {
-  int inputUnit = 0;
-  int fieldUnit = 1;
-  Float2 maxUV{1.0f, 1.0f};
-  float aspect = 1.0f;
-  float time = 0.0f;
-  int matte = 0;  // SubjectKey
-  float thr = 0.35f;
-  float soft = 0.08f;
-  float front = 0.15f;
-  float refr = 0.5f;
-  float shine = 1.1f;
-  Float3 tint{0.55f, 0.85f, 1.0f};
-  Float3 rimCol{0.75f, 0.95f, 1.0f};
-  float opac = 0.0f;
-  float metal = 0.0f;
-  int bg = 0;  // Background
-  float grade = 0.45f;
-  Float3 gradeLo{0.0f, 0.05f, 0.25f};
-  Float3 gradeHi{0.55f, 0.95f, 1.0f};
-  float spot = 0.8f;
-  float mix = 1.0f;
-  Float2 tapMax{1.0f, 1.0f};
-  // How the draw covers the viewport: 2 one full-screen triangle, 1 the tiles the mask marks
-  // wet, 0 the others (an instance a tile).
-  int tiles = 2;
-  int maskUnit = 2;
-  Float2 tileUV{1.0f, 1.0f};
-  int tilesAcross = 1;
-  Float2 origin{0.0f, 0.0f};  // the host's viewport corner in its framebuffer
-  // 1 when the input's picture is the output's size, so its texels can be fetched: picks the
-  // program (no shader reads it).
-  int fetch = 0;
+  TIDE_COMPOSITE_UNIFORMS(TIDE_UNIFORM_MEMBER)
+  bool programFetchesInput = false;
 };
+TIDE_UNIFORM_FIELDS(CompositeUniforms, TIDE_COMPOSITE_UNIFORMS)
+
+// How much of a record its uniforms fill: all of it but the composite's program choice.
+template <typename Record>
+constexpr std::size_t kUniformBytes = sizeof(Record);
+template <>
+constexpr std::size_t kUniformBytes<CompositeUniforms> = offsetof(CompositeUniforms, programFetchesInput);
 
 }  // namespace tide

@@ -1,7 +1,8 @@
 // The passes of the frame pipeline, one table entry each: the GLSL file (shaders/<file>.glsl),
 // the format and size rule of the target it draws into, and its uniform record. Programs are
-// built and released from the table; each record's GLSL names are listed once, beside it, and
-// resolved to locations when the program is built, so a frame sets uniforms by field.
+// built and released from the table; each record's fields carry their GLSL names (PassUniforms.h),
+// which the pass's source declares through "//#include uniforms" and the program resolves to
+// locations when it is built, so a frame sets uniforms by field.
 //
 // Whoever draws a pass builds its program with BuildPassProgram and sets its uniforms with
 // ApplyPassUniforms from the pass's record; there is no other way in.
@@ -87,9 +88,13 @@ struct PassPrograms {
 // Builds the pass's program from its embedded source, includes expanded, with its uniform layout.
 bool BuildPassProgram(fxgl::ShaderProgram& program, PassId id);
 
+// `source`, the pass's file, with its includes expanded: the libraries, and "//#include uniforms"
+// with the GLSL of the pass's uniform record (ShaderSources.h).
+std::string ExpandPassSource(PassId id, const char* source);
+
 // A pass file with "#ifdef TIDE_VERTEX_STAGE" carries its own vertex stage: the same text with
 // that name defined, which must make the full-screen triangle (every pass is drawn with three
-// vertices). The others get the default full-screen vertex stage.
+// vertices) and call packUniforms(). The others get the default full-screen vertex stage.
 constexpr const char kOwnVertexStage[] = "TIDE_VERTEX_STAGE";
 
 // Builds the pass's program from a source with its includes expanded (the pass's file, perhaps

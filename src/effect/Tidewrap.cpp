@@ -1,8 +1,10 @@
 #include "effect/Tidewrap.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "effect/Controls.h"
 #include "effect/Look.h"
 #include "effect/Panel.h"
 #include "effect/StyleTable.h"
@@ -10,10 +12,6 @@
 namespace tide {
 
 namespace {
-
-constexpr const char* kWater = "Water";
-constexpr const char* kScene = "Scene";
-constexpr const char* kSubject = "Subject";
 
 std::vector<std::string> StyleNames() {
   std::vector<std::string> names;
@@ -24,33 +22,42 @@ std::vector<std::string> StyleNames() {
 }  // namespace
 
 Tidewrap::Tidewrap() : fx::FxPlugin(FF_EFFECT) {
-  style_ = AddOptionParam("Style", StyleNames(), 0, kWater);
-  waterAmount_ = AddFloatParam("Water Amount", 0.75f, 0.0f, 1.0f, kWater);
-  spread_ = AddFloatParam("Spread", 0.7f, 0.0f, 1.0f, kWater);
-  trail_ = AddFloatParam("Trail", 0.7f, 0.0f, 1.0f, kWater);
-  turbulence_ = AddFloatParam("Turbulence", 0.6f, 0.0f, 2.0f, kWater);
-  flowUp_ = AddFloatParam("Flow Up", -0.3f, -1.0f, 1.0f, kWater);
-  speed_ = AddFloatParam("Speed", 0.6f, 0.0f, 2.0f, kWater);
-  holes_ = AddFloatParam("Holes", 0.65f, 0.0f, 1.0f, kWater);
-  lace_ = AddFloatParam("Lace", 0.8f, 0.0f, 1.0f, kWater);
-  droplets_ = AddFloatParam("Droplets", 0.5f, 0.0f, 1.0f, kWater);
-  frontWater_ = AddFloatParam("Front Water", 0.15f, 0.0f, 1.0f, kWater);
-  refraction_ = AddFloatParam("Refraction", 0.5f, 0.0f, 1.0f, kWater);
-  shine_ = AddFloatParam("Shine", 1.1f, 0.0f, 2.0f, kWater);
-  customTint_ = AddColorParam("Custom Tint", 0.55f, 0.85f, 1.0f, kWater);
-  splash_ = AddEventParam("Splash", kWater);
-  beatSplash_ = AddFloatParam("Beat Splash", 0.0f, 0.0f, 1.0f, kWater);
-  background_ = AddOptionParam("Background", OptionLabels(ListOf(kBackgroundOptions)), 0, kScene);
-  blueGrade_ = AddFloatParam("Blue Grade", 0.45f, 0.0f, 1.0f, kScene);
-  spotlight_ = AddFloatParam("Spotlight", 0.8f, 0.0f, 1.5f, kScene);
-  quality_ = AddOptionParam("Quality", OptionLabels(ListOf(kQualityOptions)), 0, kScene);
-  subjectKey_ = AddOptionParam("Subject Key", OptionLabels(ListOf(kSubjectKeyOptions)), 0, kSubject);
-  keyThreshold_ = AddFloatParam("Key Threshold", 0.35f, 0.0f, 1.0f, kSubject);
-  keySoftness_ = AddFloatParam("Key Softness", 0.08f, 0.0f, 0.5f, kSubject);
-  mix_ = AddFloatParam("Mix", 1.0f, 0.0f, 1.0f, kSubject);
+  const auto addFloat = [this](const FloatControl& c) {
+    return AddFloatParam(c.name, c.value, c.minimum, c.maximum, c.group);
+  };
+  const auto addOption = [this](const OptionControl& c, const std::vector<std::string>& labels) {
+    return AddOptionParam(c.name, labels, c.value, c.group);
+  };
+  style_ = addOption(kStyle, StyleNames());
+  // "Water Amount" to "Shine", in the host's order.
+  const std::pair<fx::ParamId*, const FloatControl*> waterFloats[] = {{&waterAmount_, &kWaterAmount},
+                                                                      {&spread_, &kSpread},
+                                                                      {&trail_, &kTrail},
+                                                                      {&turbulence_, &kTurbulence},
+                                                                      {&flowUp_, &kFlowUp},
+                                                                      {&speed_, &kSpeed},
+                                                                      {&holes_, &kHoles},
+                                                                      {&lace_, &kLace},
+                                                                      {&droplets_, &kDroplets},
+                                                                      {&frontWater_, &kFrontWater},
+                                                                      {&refraction_, &kRefraction},
+                                                                      {&shine_, &kShine}};
+  for (const auto& [id, control] : waterFloats) *id = addFloat(*control);
+  customTint_ =
+      AddColorParam(kCustomTint.name, kCustomTint.red, kCustomTint.green, kCustomTint.blue, kCustomTint.group);
+  splash_ = AddEventParam("Splash", kWaterGroup);
+  beatSplash_ = addFloat(kBeatSplash);
+  background_ = addOption(kBackground, OptionLabels(ListOf(kBackgroundOptions)));
+  blueGrade_ = addFloat(kBlueGrade);
+  spotlight_ = addFloat(kSpotlight);
+  quality_ = addOption(kQuality, OptionLabels(ListOf(kQualityOptions)));
+  subjectKey_ = addOption(kSubjectKey, OptionLabels(ListOf(kSubjectKeyOptions)));
+  keyThreshold_ = addFloat(kKeyThreshold);
+  keySoftness_ = addFloat(kKeySoftness);
+  mix_ = addFloat(kMix);
   // Added after the first controls: hosts keep a saved composition's values by name and index.
-  spectrum_ = AddBufferParam("Audio Spectrum", static_cast<uint32_t>(kSpectrumBins), FF_USAGE_FFT, kWater);
-  audioSplash_ = AddFloatParam("Audio Splash", 0.0f, 0.0f, 1.0f, kWater);
+  spectrum_ = AddBufferParam("Audio Spectrum", static_cast<uint32_t>(kSpectrumBins), FF_USAGE_FFT, kWaterGroup);
+  audioSplash_ = addFloat(kAudioSplash);
   ShowControls(false);
 }
 

@@ -117,7 +117,13 @@ void ShaderProgram::ApplyUniforms(const void* record) const {
     std::memcpy(applied + offset, base + offset, size);
     const void* value = base + offset;
     switch (fields[i].type) {
-      case UniformType::Int: gl.glUniform1i(at, *static_cast<const int*>(value)); break;
+      case UniformType::Int:
+      case UniformType::Sampler: {
+        int v = 0;  // an int, a texture unit or an enum of an int's size
+        std::memcpy(&v, value, sizeof(v));
+        gl.glUniform1i(at, v);
+        break;
+      }
       case UniformType::Float: gl.glUniform1f(at, *static_cast<const float*>(value)); break;
       case UniformType::Float2: {
         const auto* v = static_cast<const Float2*>(value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 namespace fxgl {
 
@@ -18,10 +19,21 @@ struct Float3 {
   float z = 0.0f;
 };
 
-enum class UniformType { Int, Float, Float2, Float3 };
+// A sampler's texture unit: an int to C++ and to glUniform1i, a sampler2D to GLSL.
+struct TextureUnit {
+  int unit = 0;
+  constexpr TextureUnit(int u = 0) : unit(u) {}  // implicit both ways: a unit is its number
+  constexpr operator int() const { return unit; }
+};
 
+enum class UniformType { Int, Float, Float2, Float3, Sampler };
+
+// An enum with an int's size is set as an int.
 template <typename T>
-constexpr UniformType UniformTypeOf();
+constexpr UniformType UniformTypeOf() {
+  static_assert(std::is_enum_v<T> && sizeof(T) == sizeof(int), "not a type a uniform record holds");
+  return UniformType::Int;
+}
 template <>
 constexpr UniformType UniformTypeOf<int>() {
   return UniformType::Int;
@@ -38,6 +50,27 @@ template <>
 constexpr UniformType UniformTypeOf<Float3>() {
   return UniformType::Float3;
 }
+template <>
+constexpr UniformType UniformTypeOf<TextureUnit>() {
+  return UniformType::Sampler;
+}
+
+// The GLSL type a uniform of that type is declared with.
+constexpr const char* GlslTypeName(UniformType type) {
+  switch (type) {
+    case UniformType::Int: return "int";
+    case UniformType::Float: return "float";
+    case UniformType::Float2: return "vec2";
+    case UniformType::Float3: return "vec3";
+    case UniformType::Sampler: return "sampler2D";
+  }
+  return "";
+}
+
+// How many scalars a uniform of that type holds (a sampler: its unit).
+constexpr int ComponentCount(UniformType type) {
+  return type == UniformType::Float2 ? 2 : type == UniformType::Float3 ? 3 : 1;
+}
 
 // One member of a uniform record: the GLSL name it sets, its type and where it sits.
 struct UniformField {
@@ -47,7 +80,7 @@ struct UniformField {
   std::size_t size;
 };
 
-// The field of `member` in `Record`, e.g. FXGL_UNIFORM(MatteUniforms, threshold, "uThr").
+// The field of `member` in `Record`, e.g. FXGL_UNIFORM(MatteUniforms, thr, "uThr").
 #define FXGL_UNIFORM(Record, member, glslName)                                                                    \
   ::fxgl::UniformField {                                                                                          \
     glslName, ::fxgl::UniformTypeOf<decltype(Record::member)>(), offsetof(Record, member), sizeof(Record::member) \

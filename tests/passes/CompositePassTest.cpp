@@ -155,14 +155,14 @@ TEST_F(CompositePassTest, MatchesTheModel) {
       {"input graded, green screen",
        [](ref::CompositeUniforms& u) {
          u.bg = 3;
-         u.matte = 3;
+         u.subjectKey = 3;
          u.thr = 0.2f;
          u.soft = 0.1f;
        }},
       {"front water",
        [](ref::CompositeUniforms& u) {
          u.front = 1.0f;
-         u.matte = 1;
+         u.subjectKey = 1;
        }},
       {"no refraction",
        [](ref::CompositeUniforms& u) {
@@ -226,8 +226,8 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
                                         << fetch);
         ref::CompositeUniforms u = Defaults();
         u.bg = bg;
-        u.matte = key;
-        u.fetch = fetch;
+        u.subjectKey = key;
+        u.programFetchesInput = fetch != 0;
         u.metal = metal;
         u.front = 0.8f;
         u.thr = 0.3f;
@@ -252,7 +252,7 @@ TEST_F(CompositePassTest, FetchedInputFollowsTheViewportCorner) {
   u.origin = fxgl::Float2{static_cast<float>(kX), static_cast<float>(kY)};
   std::vector<vec4> pictures[2];
   for (int fetch = 0; fetch <= 1; ++fetch) {
-    u.fetch = fetch;
+    u.programFetchesInput = fetch != 0;
     PassDraw pass;
     tide::CompositeVariant variant;
     ASSERT_TRUE(tide::CompositeVariantOf(u, variant));
@@ -294,7 +294,7 @@ TEST(CompositeVariantTest, ValuesOutsideTheListsHaveNoSpecialisedProgram) {
   for (const auto& c : cases) {
     tide::CompositeUniforms u;
     u.bg = c.bg;
-    u.matte = c.key;
+    u.subjectKey = c.key;
     tide::CompositeVariant v;
     EXPECT_EQ(tide::CompositeVariantOf(u, v), c.known) << c.bg << "," << c.key;
     if (c.known) {
@@ -361,7 +361,7 @@ TEST_F(CompositePassTest, GradedInputWithoutGradeRecombinesTheInput) {
     ref::CompositeUniforms u = Defaults();
     u.bg = 3;
     u.grade = 0.0f;
-    u.matte = key;
+    u.subjectKey = key;
     u.thr = 0.5f;
     u.soft = 0.1f;
     const std::vector<vec4> out = Draw(input, Dry(), u);
@@ -383,7 +383,7 @@ TEST_F(CompositePassTest, GradedInputWithoutGradeRecombinesTheInput) {
 TEST_F(CompositePassTest, WholePictureKeyCoversTheWater) {
   const ref::Image input = Input(29), field = Sheet();
   ref::CompositeUniforms u = Defaults();
-  u.matte = 5;
+  u.subjectKey = 5;
   u.front = 0.0f;
   const std::vector<vec4> covered = Draw(input, field, u);
   ASSERT_EQ(covered.size(), input.texels.size());
@@ -461,7 +461,7 @@ TEST_F(CompositePassTest, ZeroRefractionReadsThePixelItself) {
       [](int x, int y) { return vec4(0.3f, 0.7f * std::sin(0.9f * x + 0.4f * y), 0.7f * std::cos(0.6f * y), 0.5f); });
   ref::CompositeUniforms u = Defaults();
   u.bg = 3;
-  u.matte = 2;
+  u.subjectKey = 2;
   for (float refr : {0.0f, 1.0f}) {
     SCOPED_TRACE(refr);
     u.refr = refr;

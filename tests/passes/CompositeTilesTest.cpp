@@ -139,10 +139,10 @@ TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
   DrawInto(whole, 0);
   u.tileUV = mu.tileUV;
   u.tilesAcross = grid.width;
-  u.tiles = 0;
+  u.coverage = tide::Coverage::DryTiles;
   ASSERT_TRUE(tide::ApplyPassUniforms(dry, u));
   DrawInto(tiled, tiles);
-  u.tiles = 1;
+  u.coverage = tide::Coverage::WetTiles;
   ASSERT_TRUE(tide::ApplyPassUniforms(wet, u));
   DrawInto(tiled, tiles);
 

@@ -144,7 +144,7 @@ TEST_P(FieldTilesTest, DryTilesHoldNoWaterAndTheCompositeIsUnchanged) {
   field.Bind(fu.maskUnit, maskTarget.color.name);
   field.Apply(fu);
   DrawInto(whole, 0);
-  fu.tiles = 1;
+  fu.coverage = tide::Coverage::WetTiles;
   fu.tileUV = tileUV;
   fu.tilesAcross = grid.width;
   field.Apply(fu);

@@ -48,7 +48,7 @@ TEST_F(MattePassTest, MatchesTheModelAtEveryTexel) {
     ref::MatteUniforms u;
     u.maxUV = c.maxUV;
     u.texel = vec2(c.texelScale / kW, c.texelScale / kH);
-    u.matte = c.mode;
+    u.subjectKey = c.mode;
     u.thr = 0.4f;
     u.soft = 0.1f;
 

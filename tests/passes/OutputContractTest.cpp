@@ -122,7 +122,7 @@ ref::CompositeUniforms Uniforms(const Look& look, const Controls& c, int bg, int
   ref::CompositeUniforms u;
   u.aspect = static_cast<float>(kW) / kH;
   u.time = 5.3f;
-  u.matte = key;
+  u.subjectKey = key;
   u.thr = c.thr;
   u.soft = c.soft;
   u.front = c.front;

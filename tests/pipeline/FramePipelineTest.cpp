@@ -191,7 +191,7 @@ TEST_F(FramePipelineTest, NoiseFieldsDrawTheNoiseAndTheNoiseFieldInsteadOfTheFie
   EXPECT_NE(noiseTarget, fieldTarget);
   EXPECT_NE(fieldMaskTarget, fieldTarget);
   // The field from the noise is drawn in the tiles its mask marks wet: 1x16 of them here.
-  EXPECT_EQ(record.Uniform(noiseField_, "uTiles")[0], 1.0f);
+  EXPECT_EQ(record.Uniform(noiseField_, "uCoverage")[0], static_cast<float>(tide::Coverage::WetTiles));
   EXPECT_EQ(record.Uniform(noiseField_, "uTilesAcross")[0], 1.0f);
   EXPECT_EQ(record.Uniform(noise_, "uStep")[0], 0.75f / 1000.0f);
   for (const char* name : {"uTime", "uDrift", "uAspect"})
@@ -363,13 +363,13 @@ TEST_F(FramePipelineTest, WholePictureKeyReachesMatteAndComposite) {
   Init(64, 36);
   ASSERT_EQ(effect_->SetFloatParameter(kSubjectKey, 5.0f), FF_SUCCESS);
   Frame();
-  EXPECT_EQ(recorder_.Record().Uniform(matte_, "uMatte")[0], 5.0f);
+  EXPECT_EQ(recorder_.Record().Uniform(matte_, "uSubjectKey")[0], 5.0f);
   // The composite's program for the whole-picture key has the key as a constant: it never asks
   // for the threshold that every other key reads.
   const GLuint composite = CompositeDrawn();
   ASSERT_NE(composite, 0u);
   EXPECT_NE(composite, composite_);
-  EXPECT_FALSE(recorder_.Record().WasSet(composite, "uMatte"));
+  EXPECT_FALSE(recorder_.Record().WasSet(composite, "uSubjectKey"));
   EXPECT_FALSE(recorder_.Record().WasSet(composite, "uThr"));
   // The first frame builds both programs of a key set before it and draws in tiles.
   EXPECT_EQ(CompositesDrawn().size(), 2u);

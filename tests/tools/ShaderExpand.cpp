@@ -1,14 +1,17 @@
-// Prints a GLSL file with its include markers expanded exactly as the plugin expands them, so
-// an offline compiler (glslangValidator) sees what the driver will see. With no file, prints
+// Prints a GLSL file with its include markers expanded exactly as the plugin expands them (a
+// pass's file, known by its name, with its pass's uniforms), so an offline compiler
+// (glslangValidator) sees what the driver will see. With no file, prints
 // the full-screen vertex stage. With --composite BG KEY [--dry] [--fetch] instead of a file, the
 // composite's specialised program for those values; with --composite-counts, how many backgrounds and keys
 // there are. A last argument --vertex prints the vertex stage a file carries (TIDE_VERTEX_STAGE
 // defined).
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "effect/CompositePrograms.h"
 #include "effect/Passes.h"
@@ -58,5 +61,13 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  // A pass's file gets its pass's uniforms; a library alone, only the other libraries.
+  std::string name = argv[1];
+  name = name.substr(name.find_last_of("/\\") + 1);
+  name = name.substr(0, name.rfind(".glsl"));
+  for (std::size_t i = 0; i < tide::kPassCount; ++i) {
+    const auto id = static_cast<tide::PassId>(i);
+    if (name == tide::PassInfoOf(id).file) return print(tide::ExpandPassSource(id, text.str().c_str()));
+  }
   return print(tide::ExpandEffectIncludes(text.str().c_str()));
 }

@@ -1,10 +1,5 @@
 #version 410 core
 //#include common
-// The controls reach the fragment stage as flat varyings that the vertex stage copies from the
-// uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels (about a sixth of the pass on llvmpipe). The values
-// pass through unchanged.
-
 // A specialised program defines COMP_BG and COMP_KEY as constants, so the code they do not pick
 // is compiled out; the generic one reads them. A program with COMP_DRY defined draws the tiles
 // where the mask pass found no water: it has no water layer and reads no field. One with
@@ -15,105 +10,25 @@
 #define COMP_BG uBg
 #endif
 #ifndef COMP_KEY
-#define COMP_KEY uMatte
+#define COMP_KEY uSubjectKey
 #endif
 
-#ifdef TIDE_VERTEX_STAGE
-uniform vec2 uMaxUV;
-uniform vec2 uTapMax;  // the padding of a larger input texture stays out of every tap
-uniform vec2 uOrigin;  // the viewport's corner in the framebuffer
-uniform float uAspect;
-uniform float uTime;
-uniform int uMatte;
-uniform float uThr;
-uniform float uSoft;
-uniform float uFront;
-uniform float uRefr;
-uniform float uShine;
-uniform vec3 uTint;
-uniform vec3 uRimCol;
-uniform float uOpac;
-uniform float uMetal;
-uniform int uBg;
-uniform float uGrade;
-uniform vec3 uGradeLo;
-uniform vec3 uGradeHi;
-uniform float uSpot;
-uniform float uMix;
-// 2: the whole viewport in one triangle; 1: tile gl_InstanceID if the mask marks it wet, 0: if
-// it marks it dry (four vertices a tile, a strip). A tile not drawn lies outside the clip volume.
-uniform int uTiles;
-uniform vec2 uTileUV;  // a tile's size in uv
-uniform int uTilesAcross;
-uniform sampler2D uMask;
+//#include uniforms
 
+#ifdef TIDE_VERTEX_STAGE
 out vec2 vUV;
-flat out vec4 vTaps;     // uMaxUV, uTapMax
-flat out vec2 vOrigin;
-flat out vec4 vScene;    // uAspect, uTime, uThr, uSoft
-flat out vec4 vWater;    // uFront, uRefr, uShine, uOpac
-flat out vec4 vLook;     // uMetal, uGrade, uSpot, uMix
-flat out vec3 vTint;
-flat out vec3 vRimCol;
-flat out vec3 vGradeLo;
-flat out vec3 vGradeHi;
-flat out ivec2 vModes;  // uBg, uMatte (the generic program's)
 
 void main() {
-  if (uTiles == 2) {
+  if (uCoverage == COVERAGE_WHOLE) {
     vUV = fullscreenTriangle();
   } else {
-    vUV = maskedTile(uMask, uTilesAcross, uTileUV, uTiles == 1);
+    vUV = maskedTile(uMask, uTilesAcross, uTileUV, uCoverage == COVERAGE_WET_TILES);
   }
-  vTaps = vec4(uMaxUV, uTapMax);
-  vOrigin = uOrigin;
-  vScene = vec4(uAspect, uTime, uThr, uSoft);
-  vWater = vec4(uFront, uRefr, uShine, uOpac);
-  vLook = vec4(uMetal, uGrade, uSpot, uMix);
-  vTint = uTint;
-  vRimCol = uRimCol;
-  vGradeLo = uGradeLo;
-  vGradeHi = uGradeHi;
-  vModes = ivec2(COMP_BG, COMP_KEY);
+  packUniforms();
 }
 #else
 in vec2 vUV;
-flat in vec4 vTaps;
-flat in vec2 vOrigin;
-flat in vec4 vScene;
-flat in vec4 vWater;
-flat in vec4 vLook;
-flat in vec3 vTint;
-flat in vec3 vRimCol;
-flat in vec3 vGradeLo;
-flat in vec3 vGradeHi;
-flat in ivec2 vModes;
 out vec4 fragColor;
-
-uniform sampler2D uIn;
-uniform sampler2D uField;
-
-// The controls under the names of their uniforms.
-#define uMaxUV vTaps.xy
-#define uTapMax vTaps.zw
-#define uAspect vScene.x
-#define uTime vScene.y
-#define uThr vScene.z
-#define uSoft vScene.w
-#define uFront vWater.x
-#define uRefr vWater.y
-#define uShine vWater.z
-#define uOpac vWater.w
-#define uMetal vLook.x
-#define uGrade vLook.y
-#define uSpot vLook.z
-#define uMix vLook.w
-#define uTint vTint
-#define uRimCol vRimCol
-#define uGradeLo vGradeLo
-#define uGradeHi vGradeHi
-#define uBg vModes.x
-#define uMatte vModes.y
 
 // Base level always: the refracted read sits inside the coverage branch, where implicit
 // derivatives are undefined.
@@ -142,7 +57,7 @@ void main() {
   vec2 P = vec2(uv.x * uAspect, uv.y);
 
 #ifdef COMP_FETCH
-  vec4 s = texelFetch(uIn, ivec2(gl_FragCoord.xy - vOrigin), 0);
+  vec4 s = texelFetch(uIn, ivec2(gl_FragCoord.xy - uOrigin), 0);
 #else
   vec4 s = src(uv);
 #endif

@@ -1,45 +1,18 @@
 #version 410 core
 //#include common
 //#include sheet
+//#include uniforms
 
-// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
-// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels.
 #ifdef TIDE_VERTEX_STAGE
-uniform vec2 uRes;
-uniform float uAspect;
-uniform float uTime;
-uniform float uHoles;
-uniform float uDrops;
-uniform float uLace;
-uniform float uDrift;
-
 out vec2 vUV;
-flat out vec4 vFrame;  // uRes, uAspect, uTime
-flat out vec4 vSheet;  // uHoles, uDrops, uLace, uDrift
 
 void main() {
   vUV = fullscreenTriangle();
-  vFrame = vec4(uRes, uAspect, uTime);
-  vSheet = vec4(uHoles, uDrops, uLace, uDrift);
+  packUniforms();
 }
 #else
 in vec2 vUV;
-flat in vec4 vFrame;
-flat in vec4 vSheet;
 out vec4 fragColor;
-
-uniform sampler2D uW;
-uniform sampler2D uWarp;
-uniform sampler2D uWarpSlopes;
-
-#define uRes vFrame.xy
-#define uAspect vFrame.z
-#define uTime vFrame.w
-#define uHoles vSheet.x
-#define uDrops vSheet.y
-#define uLace vSheet.z
-#define uDrift vSheet.w
 
 // F of the sheet at wake level w, with the lace's warp at P. Once the body is at or below -0.25
 // the pixel is dry, gets no droplet and no relief, so the lace is skipped.

@@ -9,27 +9,16 @@
 // its rim (its cone above -0.03), so within kDropReach cells of its centre, where W > 0.03 and
 // F > -0.25. A bilinear read never exceeds the largest of its four texels, so the largest W and the
 // largest n over a footprint bound every F there.
+
+//#include uniforms
+
 #ifdef TIDE_VERTEX_STAGE
-uniform vec2 uTileUV;     // a tile's size in the field's uv
-uniform vec2 uFieldSize;  // the field in texels
-uniform float uHoles;
-uniform float uDrops;
-
-flat out vec4 vTile;   // uTileUV, uFieldSize
-flat out vec2 vSheet;  // uHoles, uDrops
-
 void main() {
   fullscreenTriangle();
-  vTile = vec4(uTileUV, uFieldSize);
-  vSheet = vec2(uHoles, uDrops);
+  packUniforms();
 }
 #else
-flat in vec4 vTile;
-flat in vec2 vSheet;
 out vec4 fragColor;
-
-uniform sampler2D uW;
-uniform sampler2D uSheet;
 
 // The composite's coverage is clamp(F / fwidth + 0.5) with fwidth at most 0.05: none at or below
 // -0.025.
@@ -53,16 +42,16 @@ float topOver(sampler2D tex, vec2 size, vec2 uv0, vec2 uv1) {
 
 void main() {
   vec2 tile = floor(gl_FragCoord.xy);
-  vec2 field = vTile.zw;
+  vec2 field = uFieldSize;
   // The uv of the first and last field pixel centres in the tile and its apron.
-  vec2 uv0 = max(tile * vTile.xy - (kApron - 0.5) / field, vec2(0.0));
-  vec2 uv1 = min((tile + 1.0) * vTile.xy + (kApron - 0.5) / field, vec2(1.0));
+  vec2 uv0 = max(tile * uTileUV - (kApron - 0.5) / field, vec2(0.0));
+  vec2 uv1 = min((tile + 1.0) * uTileUV + (kApron - 0.5) / field, vec2(1.0));
   float w = topOver(uW, vec2(textureSize(uW, 0)), uv0, uv1);
   float n = topOver(uSheet, vec2(textureSize(uSheet, 0)), uv0, uv1);
-  float holes = vSheet.x;
+  float holes = uHoles;
   float body = w - (0.14 + 0.22 * holes) + n * (0.13 + 0.26 * holes);
   bool drops = false;
-  if (vSheet.y > 0.0) {
+  if (uDrops > 0.0) {
     // The droplets' centres that may reach the tile.
     vec2 reach = vec2(kDropReach * 26.0 * field.y / 1080.0) / field;
     vec2 c0 = max(uv0 - reach, vec2(0.0)), c1 = min(uv1 + reach, vec2(1.0));

@@ -1,48 +1,20 @@
 #version 410 core
 //#include common
 //#include sheet
+//#include uniforms
 
-// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
-// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels.
 #ifdef TIDE_VERTEX_STAGE
-uniform vec2 uRes;
-uniform float uTime;
-uniform float uHoles;
-uniform float uDrops;
-uniform float uLace;
-// 2: the whole field in one triangle; 1: the tiles the field mask marks wet (an instance a tile,
-// the others keep the value the target was cleared to).
-uniform int uTiles;
-uniform vec2 uTileUV;  // a tile's size in uv
-uniform int uTilesAcross;
-uniform sampler2D uMask;
-
 out vec2 vUV;
-flat out vec4 vSheet;  // uResY, uTime, uHoles, uDrops
-flat out vec3 vLace;   // uLace, a field pixel in uv
 
 void main() {
-  vUV = uTiles == 2 ? fullscreenTriangle() : maskedTile(uMask, uTilesAcross, uTileUV, true);
-  vSheet = vec4(uRes.y, uTime, uHoles, uDrops);
-  vLace = vec3(uLace, 1.0 / uRes);
+  // The tiles the field mask marks wet, or the whole field; a tile not drawn keeps the value the
+  // target was cleared to.
+  vUV = uCoverage == COVERAGE_WHOLE ? fullscreenTriangle() : maskedTile(uMask, uTilesAcross, uTileUV, true);
+  packUniforms();
 }
 #else
 in vec2 vUV;
-flat in vec4 vSheet;
-flat in vec3 vLace;
 out vec4 fragColor;
-
-uniform sampler2D uW;
-uniform sampler2D uSheet;
-uniform sampler2D uRelief;
-
-#define uResY vSheet.x
-#define uTime vSheet.y
-#define uHoles vSheet.z
-#define uDrops vSheet.w
-#define uLace vLace.x
-#define uTexel vLace.yz
 
 // The sheet's F from the wake w and the noise pass's texel there.
 float sheetF(float w, vec4 sheet) {
@@ -72,7 +44,7 @@ void main() {
   vec4 relief = texture(uRelief, uv);
 
   float F = sheetF(W0, sheet);
-  F = sheetDroplets(F, gl_FragCoord.xy, uResY, uTexel, uTime, uDrops);
+  F = sheetDroplets(F, gl_FragCoord.xy, uRes.y, 1.0 / uRes, uTime, uDrops);
 
   // Derivatives need every pixel of the quad, so they are taken before any branch.
   float h = smoothstep(0.0, 0.22, F);
@@ -83,14 +55,14 @@ void main() {
   if (F > -0.12) {
     // The crease of 1 - |r| across the step of 1.5 field pixels, from r's linear extrapolation
     // to both ends; the value comes back to P to first order.
-    float e = 0.75 / uResY;
+    float e = 0.75 / uRes.y;
     float r = sheet.w;
     vec2 gr = relief.zw;
     vec2 slope = relief.xy + 0.12 * (abs(r - e * gr) - abs(r + e * gr)) / (2.0 * e);
     float b0 = sheet.z - 0.12 * abs(r) - e * (slope.x + slope.y);
     // Height / 1080 turns the per-pixel slope into a per-picture one, so edges tilt alike at any
     // field size. The relief tilts the normal only inside the sheet.
-    vec2 grad = 5.0 * (uResY / 1080.0) * dh + (0.16 * smoothstep(0.0, 0.12, F)) * slope;
+    vec2 grad = 5.0 * (uRes.y / 1080.0) * dh + (0.16 * smoothstep(0.0, 0.12, F)) * slope;
     und = 1.6 * b0 + 0.5;
     N = normalize(vec3(-grad.x, -grad.y, 1.0));
   }

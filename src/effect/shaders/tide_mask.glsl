@@ -6,29 +6,16 @@
 // without the water layer. A rasteriser that runs every branch at every pixel (llvmpipe, and a
 // GPU on a divergent quad) pays for the water layer everywhere otherwise, while a picture has
 // water in a fifth of its tiles or fewer.
+
+//#include uniforms
+
 #ifdef TIDE_VERTEX_STAGE
-uniform vec2 uTileUV;    // a tile's size in the output's uv
-uniform vec2 uOutSize;   // the output in pixels
-uniform vec2 uFieldSize;  // the field in texels
-// The field's own tiles, in field texels, when it was drawn in them (its mask on uFieldMask); 0
-// when it was drawn whole.
-uniform float uFieldTile;
-
-flat out vec4 vTile;   // uTileUV, half an output pixel in uv
-flat out vec3 vField;  // uFieldSize, uFieldTile
-
 void main() {
   fullscreenTriangle();
-  vTile = vec4(uTileUV, 0.5 / uOutSize);
-  vField = vec3(uFieldSize, uFieldTile);
+  packUniforms();
 }
 #else
-flat in vec4 vTile;
-flat in vec3 vField;
 out vec4 fragColor;
-
-uniform sampler2D uField;
-uniform sampler2D uFieldMask;
 
 // The composite's coverage is clamp(F / fwidth + 0.5) with fwidth at most 0.05, so an F at or
 // below -0.025 gives it none; a bilinear read never exceeds the largest of its four texels.
@@ -38,15 +25,17 @@ void main() {
   vec2 tile = floor(gl_FragCoord.xy);
   // The uv of the tile's first and last output pixel centres, and the field texels that their
   // bilinear reads reach, with one more on each side for a driver's coarser filter weights.
-  vec2 uv0 = tile * vTile.xy + vTile.zw;
-  vec2 uv1 = min((tile + 1.0) * vTile.xy, vec2(1.0)) - vTile.zw;
-  vec2 size = vField.xy;
+  vec2 halfPixel = 0.5 / uOutSize;
+  vec2 uv0 = tile * uTileUV + halfPixel;
+  vec2 uv1 = min((tile + 1.0) * uTileUV, vec2(1.0)) - halfPixel;
+  vec2 size = uFieldSize;
   vec2 f0 = max(floor(uv0 * size - 0.5) - 1.0, vec2(0.0));
   vec2 f1 = min(floor(uv1 * size - 0.5) + 2.0, size - 1.0);
   // Texels of field tiles that were not drawn hold no water: when every field tile under the
-  // footprint is one of them, nothing is left to read.
-  if (vField.z > 0.0) {
-    ivec2 t0 = ivec2(f0 / vField.z), t1 = ivec2(f1 / vField.z);
+  // footprint is one of them, nothing is left to read. uFieldTile is their size in field texels
+  // when the field was drawn in tiles (their mask on uFieldMask), 0 when it was drawn whole.
+  if (uFieldTile > 0.0) {
+    ivec2 t0 = ivec2(f0 / uFieldTile), t1 = ivec2(f1 / uFieldTile);
     bool drawn = false;
     for (int ty = t0.y; ty <= t1.y; ++ty)
       for (int tx = t0.x; tx <= t1.x; ++tx) drawn = drawn || texelFetch(uFieldMask, ivec2(tx, ty), 0).r > 0.5;

@@ -1,36 +1,19 @@
 #version 410 core
 //#include common
 //#include sheet
+//#include uniforms
 
-// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
-// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels.
 #ifdef TIDE_VERTEX_STAGE
-uniform float uAspect;
-uniform float uTime;
-uniform float uDrift;
-uniform float uStep;
-
 out vec2 vUV;
-flat out vec4 vNoise;  // uAspect, uTime, uDrift, uStep
 
 void main() {
   vUV = fullscreenTriangle();
-  vNoise = vec4(uAspect, uTime, uDrift, uStep);
+  packUniforms();
 }
 #else
 in vec2 vUV;
-flat in vec4 vNoise;
 layout(location = 0) out vec4 fragSheet;
 layout(location = 1) out vec4 fragRelief;
-
-uniform sampler2D uWarp;
-uniform sampler2D uWarpSlopes;
-
-#define uAspect vNoise.x
-#define uTime vNoise.y
-#define uDrift vNoise.z
-#define uStep vNoise.w
 
 // The sheet's noise for the field, drawn at half its size: the body's noise and the lace's are
 // at most ~45 cycles across the picture's height and the relief's ~30, so a field pixel reads

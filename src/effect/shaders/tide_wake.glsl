@@ -1,63 +1,18 @@
 #version 410 core
 //#include common
 //#include snoise
+//#include uniforms
 
-// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
-// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels.
 #ifdef TIDE_VERTEX_STAGE
-uniform vec2 uTexel;
-uniform float uAspect;
-uniform float uTime;
-uniform float uDt;
-uniform float uAmount;
-uniform float uSpread;
-uniform float uDecay;
-uniform float uTurb;
-uniform float uUp;
-uniform float uSpeed;
-uniform float uReset;
-uniform float uLod1;
-uniform float uLod2;
-
 out vec2 vUV;
-flat out vec4 vStep;   // uTexel, uAspect, uTime
-flat out vec4 vFlow;   // uDt, uAmount, uSpread, uDecay
-flat out vec4 vDrive;  // uTurb, uUp, uSpeed, uReset
-flat out vec2 vLods;   // uLod1, uLod2
 
 void main() {
   vUV = fullscreenTriangle();
-  vStep = vec4(uTexel, uAspect, uTime);
-  vFlow = vec4(uDt, uAmount, uSpread, uDecay);
-  vDrive = vec4(uTurb, uUp, uSpeed, uReset);
-  vLods = vec2(uLod1, uLod2);
+  packUniforms();
 }
 #else
 in vec2 vUV;
-flat in vec4 vStep;
-flat in vec4 vFlow;
-flat in vec4 vDrive;
-flat in vec2 vLods;
 out vec4 fragColor;
-
-uniform sampler2D uPrev;
-uniform sampler2D uM;
-uniform sampler2D uMPrev;
-
-#define uTexel vStep.xy
-#define uAspect vStep.z
-#define uTime vStep.w
-#define uDt vFlow.x
-#define uAmount vFlow.y
-#define uSpread vFlow.z
-#define uDecay vFlow.w
-#define uTurb vDrive.x
-#define uUp vDrive.y
-#define uSpeed vDrive.z
-#define uReset vDrive.w
-#define uLod1 vLods.x
-#define uLod2 vLods.y
 
 void main() {
   vec2 uv = vUV;

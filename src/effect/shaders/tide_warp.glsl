@@ -1,30 +1,18 @@
 #version 410 core
 //#include common
+//#include uniforms
 
-// The controls reach the fragment stage as flat varyings that its own vertex stage copies from
-// the uniforms once per triangle: a software rasteriser reloads a uniform at every use in every
-// pixel, an input once per block of pixels.
 #ifdef TIDE_VERTEX_STAGE
-uniform float uAspect;
-uniform float uTime;
-uniform float uDrift;
-
 out vec2 vUV;
-flat out vec3 vWarp;  // uAspect, uTime, uDrift
 
 void main() {
   vUV = fullscreenTriangle();
-  vWarp = vec3(uAspect, uTime, uDrift);
+  packUniforms();
 }
 #else
 in vec2 vUV;
-flat in vec3 vWarp;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 fragSlopes;
-
-#define uAspect vWarp.x
-#define uTime vWarp.y
-#define uDrift vWarp.z
 
 // The sheet's two slow domain warps at no more than 270 lines: output 0 (lace warp, relief warp),
 // output 1 the gradients in P of the relief warp's two components. Each is two octaves a few

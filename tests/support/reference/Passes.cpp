@@ -88,7 +88,7 @@ vec2 PixelUv(int px, int py, int width, int height) {
 // ---- tide_matte ------------------------------------------------------------------------------
 
 float matteKey(const Image& in, const MatteUniforms& u, vec2 x) {
-  return matteOf(in.sample(clamp(x, 0.0f, 1.0f) * u.maxUV), u.matte, u.thr, u.soft);
+  return matteOf(in.sample(clamp(x, 0.0f, 1.0f) * u.maxUV), u.subjectKey, u.thr, u.soft);
 }
 
 float mattePass(const Image& in, const MatteUniforms& u, vec2 uv) {
@@ -412,8 +412,8 @@ vec4 compositePass(const Image& in, const Image& field, const CompositeUniforms&
   const vec2 uv = PixelUv(px, py, width, height);
   const vec2 P(uv.x * u.aspect, uv.y);
   const vec4 s = src(uv);
-  const float m = matteOf(s, u.matte, u.thr, u.soft);
-  const vec3 pc = despill(unpremul(s).rgb(), u.matte);
+  const float m = matteOf(s, u.subjectKey, u.thr, u.soft);
+  const vec3 pc = despill(unpremul(s).rgb(), u.subjectKey);
 
   vec4 bg(0.0f);
   if (u.bg == 0) {
@@ -442,7 +442,7 @@ vec4 compositePass(const Image& in, const Image& field, const CompositeUniforms&
 
     const vec2 ruv = uv + 0.045f * u.refr * N.xy();
     const vec4 rs = src(ruv);
-    const float rm = matteOf(rs, u.matte, u.thr, u.soft);
+    const float rm = matteOf(rs, u.subjectKey, u.thr, u.soft);
 
     vec3 behind(0.0f);
     if (u.bg == 0) {
@@ -450,7 +450,7 @@ vec4 compositePass(const Image& in, const Image& field, const CompositeUniforms&
     } else if (u.bg == 3) {
       behind = grade(u, unpremul(rs).rgb());
     }
-    behind = mix(behind, grade(u, despill(unpremul(rs).rgb(), u.matte)), 0.6f * rm);
+    behind = mix(behind, grade(u, despill(unpremul(rs).rgb(), u.subjectKey)), 0.6f * rm);
 
     const vec3 L = normalize(vec3(-0.35f, 0.65f, 0.68f));
     const vec3 I = -L;
