@@ -47,8 +47,8 @@ struct RenderTarget {
 void BindTarget(const RenderTarget& target);
 
 // Two records that trade roles every frame, for a pass that reads what it drew the frame before:
-// Swap, draw into Current, read Previous. The roles are an index, so the records stay where
-// they are and releasing or remaking them keeps the order of their roles.
+// Swap, draw into Current, read Previous. The roles are an index, not the records' places, so
+// releasing or remaking the records leaves which one is current as it was.
 template <typename T>
 struct PingPong {
   T records[2];

@@ -57,6 +57,13 @@ class LoaderTest : public ::testing::Test {
     fxgl::ResetGlLoaderForTesting(fxgl::PlatformGlLookups());
     gDriver = nullptr;
   }
+  // A fresh driver that lacks `name` in both lookups, and the loader back at its start.
+  void DriverWithout(const char* name) {
+    driver = FakeDriver{};
+    driver.contextMissing = name;
+    driver.libraryHasIt = false;
+    fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&ContextLookup, &OpenLibrary, &LibraryLookup});
+  }
   FakeDriver driver;
 };
 
@@ -96,10 +103,7 @@ TEST_F(LoaderTest, InvalidContextAnswersGoToTheFallback) {
 TEST_F(LoaderTest, OneMissingEntryFailsTheWholeLoadAfterLookingUpEveryName) {
   for (const char* missing : {fxgl::kGlFunctionNames[0], fxgl::kGlFunctionNames[fxgl::kGlFunctionCount - 1]}) {
     SCOPED_TRACE(missing);
-    driver = FakeDriver{};
-    driver.contextMissing = missing;
-    driver.libraryHasIt = false;
-    fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&ContextLookup, &OpenLibrary, &LibraryLookup});
+    DriverWithout(missing);
 
     EXPECT_FALSE(fxgl::LoadGlFunctions());
     EXPECT_EQ(fxgl::GetGlLoadState(), fxgl::GlLoadState::Failed);
@@ -115,10 +119,7 @@ TEST_F(LoaderTest, AnEntryThePluginNeverCallsIsNeitherAskedForNorRequired) {
   for (const char* missing : {"glFenceSync", "glGetStringi", "glTexImage3D", "glBlitFramebuffer", "glMapBufferRange",
                               "glVertexAttribPointer", "glUniformMatrix4fv"}) {
     SCOPED_TRACE(missing);
-    driver = FakeDriver{};
-    driver.contextMissing = missing;
-    driver.libraryHasIt = false;
-    fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&ContextLookup, &OpenLibrary, &LibraryLookup});
+    DriverWithout(missing);
 
     EXPECT_TRUE(fxgl::LoadGlFunctions());
     EXPECT_EQ(fxgl::GetGlLoadState(), fxgl::GlLoadState::Loaded);
