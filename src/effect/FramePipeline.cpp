@@ -1,7 +1,8 @@
 // The frame pipeline of Tidewrap, in the order of the pass table:
 //
-//   matte     input -> matte[matteIndex] (simulation size), then its mip chain
-//   wake      previous wake + both mattes -> other wake, then the two records swap
+//   matte     input -> this frame's matte (simulation size), then its mip chain; the two
+//             mattes trade roles every frame, as do the two wakes
+//   wake      last frame's wake + both mattes -> this frame's wake
 //   warp      the sheet's slow domain warps and the relief warp's slopes -> the warp target's
 //             two outputs (the field at most 270 lines)
 //   noise     warps -> the noise target's two outputs at half the field (fields of 1000 lines
@@ -19,7 +20,6 @@
 // resolved when the programs are built, so a steady frame creates no GL object and allocates
 // nothing.
 #include <cmath>
-#include <utility>
 
 #include "effect/BufferSizes.h"
 #include "effect/EffectTime.h"
@@ -92,29 +92,14 @@ bool Tidewrap::CreateResources() {
 void Tidewrap::AbandonResources() {
   passes_ = PassPrograms{};
   compositePrograms_ = CompositePrograms{};
-  warpTarget_ = fxgl::RenderTarget{};
-  noiseTarget_ = fxgl::RenderTarget{};
-  fieldMaskTarget_ = fxgl::RenderTarget{};
-  fieldTarget_ = fxgl::RenderTarget{};
-  maskTarget_ = fxgl::RenderTarget{};
-  matte_[0] = fxgl::RenderTarget{};
-  matte_[1] = fxgl::RenderTarget{};
-  currentWake_ = fxgl::RenderTarget{};
-  otherWake_ = fxgl::RenderTarget{};
+  // The records only: which matte and which wake is current carries on.
+  targets_.ForEach([](fxgl::RenderTarget& target, PassId) { target = fxgl::RenderTarget{}; });
 }
 
 void Tidewrap::ReleaseResources() {
   passes_.Release();
   compositePrograms_.Release();
-  warpTarget_.Release();
-  noiseTarget_.Release();
-  fieldMaskTarget_.Release();
-  fieldTarget_.Release();
-  maskTarget_.Release();
-  matte_[0].Release();
-  matte_[1].Release();
-  currentWake_.Release();
-  otherWake_.Release();
+  targets_.ForEach([](fxgl::RenderTarget& target, PassId) { target.Release(); });
 }
 
 bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
@@ -128,33 +113,26 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   setup.aspect = static_cast<float>(outW) / static_cast<float>(outH > 1 ? outH : 1);
 
   // Every buffer is ensured before anything is drawn: one that cannot be made fails the frame
-  // with nothing drawn, and the next frame tries again. A matte or the current wake re-made
-  // restarts the wake, and so does a key that changed without motion.
-  using fxgl::EnsureResult;
-  const EnsureResult matte0 = EnsureTarget(matte_[0], PassId::Matte, setup);
-  const EnsureResult matte1 = EnsureTarget(matte_[1], PassId::Matte, setup);
-  const EnsureResult wake = EnsureTarget(currentWake_, PassId::Wake, setup);
-  const EnsureResult nextWake = EnsureTarget(otherWake_, PassId::Wake, setup);
-  const EnsureResult warp = EnsureTarget(warpTarget_, PassId::Warp, setup);
-  const EnsureResult field = EnsureTarget(fieldTarget_, PassId::Field, setup);
-  const EnsureResult mask = EnsureTarget(maskTarget_, PassId::Mask, setup);
-  // A field without the noise pass needs no noise target and no field mask: ones left from
-  // before are let go.
-  setup.noise = TakesNoisePass(setup.field, quality);
-  EnsureResult noise = EnsureResult::Kept;
-  EnsureResult fieldMask = EnsureResult::Kept;
-  if (setup.noise) {
-    noise = EnsureTarget(noiseTarget_, PassId::Noise, setup);
-    fieldMask = EnsureTarget(fieldMaskTarget_, PassId::FieldMask, setup);
-  } else {
-    if (noiseTarget_.framebuffer != 0) noiseTarget_.Release();
-    if (fieldMaskTarget_.framebuffer != 0) fieldMaskTarget_.Release();
-  }
-  for (EnsureResult r : {matte0, matte1, wake, nextWake, warp, field, mask, noise, fieldMask})
-    if (r == EnsureResult::Failed) return false;
+  // with nothing drawn, and the next frame tries again. A field without the noise pass needs no
+  // noise target and no field mask: ones left from before are let go.
+  setup.fieldFromNoise = TakesNoisePass(setup.field, quality);
+  // A matte or the wake this frame continues re-made restarts the wake, and so does a key that
+  // changed without motion.
+  bool failed = false;
+  bool historyRemade = false;
+  targets_.ForEach([&](fxgl::RenderTarget& target, PassId pass) {
+    if (!setup.fieldFromNoise && (pass == PassId::Noise || pass == PassId::FieldMask)) {
+      target.Release();  // no GL call when it is empty already
+      return;
+    }
+    const fxgl::EnsureResult result = EnsureTarget(target, pass, setup);
+    failed = failed || result == fxgl::EnsureResult::Failed;
+    if (result == fxgl::EnsureResult::Remade && (pass == PassId::Matte || &target == &targets_.wake.Current()))
+      historyRemade = true;
+  });
+  if (failed) return false;
   const bool keyJumped = MatteJumped();
-  if (matte0 == EnsureResult::Remade || matte1 == EnsureResult::Remade || wake == EnsureResult::Remade || keyJumped)
-    resetCounter_ = 0;
+  if (historyRemade || keyJumped) wakePassesSinceRestart_ = 0;
 
   effectTime_ = AdvanceEffectTime(effectTime_, ParamValue(speed_), frame.timeStep);
   setup.time = ShaderTime(effectTime_);
@@ -164,7 +142,7 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
   DrawMatte(frame, setup, keyJumped);
   DrawWake(frame, setup);
   DrawWarp(setup);
-  if (setup.noise) {
+  if (setup.fieldFromNoise) {
     DrawNoise(setup);
     DrawFieldMask(setup);
   }
@@ -193,8 +171,8 @@ bool Tidewrap::MatteJumped() {
 
 void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup, bool still) {
   fxgl::DrawContext& draw = GetDrawContext();
-  matteIndex_ = 1 - matteIndex_;
-  fxgl::RenderTarget& matte = matte_[matteIndex_];
+  targets_.matte.Swap();
+  fxgl::RenderTarget& matte = targets_.matte.Current();
   MatteUniforms u;
   u.maxUV = Float2{frame.maxU, frame.maxV};
   u.tapMax = Float2{frame.tapMaxU, frame.tapMaxV};
@@ -211,7 +189,7 @@ void Tidewrap::DrawMatte(const fx::FxFrame& frame, const FrameSetup& setup, bool
     draw.DrawFullscreen();
   };
   // Into last frame's matte too, whose base level is all the wake reads of it.
-  if (still) drawInto(matte_[1 - matteIndex_]);
+  if (still) drawInto(targets_.matte.Previous());
   drawInto(matte);
 
   // Where the wake reads it, which then binds nothing new.
@@ -238,18 +216,18 @@ void Tidewrap::DrawWake(const fx::FxFrame& frame, const FrameSetup& setup) {
   u.turb = ParamValue(turbulence_) * (1.0f + 1.5f * splash);
   u.up = ParamValue(flowUp_);
   u.speed = ParamValue(speed_) + 0.3f;
-  u.reset = resetCounter_ <= 1 ? 1.0f : 0.0f;
+  u.reset = wakePassesSinceRestart_ <= 1 ? 1.0f : 0.0f;
   u.lod1 = lods.tight;
   u.lod2 = lods.wide;
 
-  fxgl::BindTarget(otherWake_);
-  draw.BindTexture(u.prevUnit, currentWake_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.matteUnit, matte_[matteIndex_].color.name, GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
-  draw.BindTexture(u.mattePrevUnit, matte_[1 - matteIndex_].color.name, GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
+  targets_.wake.Swap();
+  fxgl::BindTarget(targets_.wake.Current());
+  draw.BindTexture(u.prevUnit, targets_.wake.Previous().color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.matteUnit, targets_.matte.Current().color.name, GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
+  draw.BindTexture(u.mattePrevUnit, targets_.matte.Previous().color.name, GL_TEXTURE_2D, fxgl::Sampling::Mipmapped);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
-  std::swap(currentWake_, otherWake_);
-  ++resetCounter_;
+  ++wakePassesSinceRestart_;
 }
 
 void Tidewrap::DrawWarp(const FrameSetup& setup) {
@@ -258,7 +236,7 @@ void Tidewrap::DrawWarp(const FrameSetup& setup) {
   u.time = setup.time;
   u.drift = LaceDrift();
 
-  fxgl::BindTarget(warpTarget_);
+  fxgl::BindTarget(targets_.warp);
   ApplyPassUniforms(passes_, u);
   GetDrawContext().DrawFullscreen();
 }
@@ -271,9 +249,9 @@ void Tidewrap::DrawNoise(const FrameSetup& setup) {
   u.drift = LaceDrift();
   u.step = 0.75f / static_cast<float>(setup.field.height);
 
-  fxgl::BindTarget(noiseTarget_);
-  draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
+  fxgl::BindTarget(targets_.noise);
+  draw.BindTexture(u.warpUnit, targets_.warp.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpSlopesUnit, targets_.warp.color1.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }
@@ -286,9 +264,9 @@ void Tidewrap::DrawFieldMask(const FrameSetup& setup) {
   u.holes = ParamValue(holes_);
   u.drops = ParamValue(droplets_);
 
-  fxgl::BindTarget(fieldMaskTarget_);
-  draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.sheetUnit, noiseTarget_.color.name, GL_TEXTURE_2D);
+  fxgl::BindTarget(targets_.fieldMask);
+  draw.BindTexture(u.wakeUnit, targets_.wake.Current().color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.sheetUnit, targets_.noise.color.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }
@@ -296,8 +274,8 @@ void Tidewrap::DrawFieldMask(const FrameSetup& setup) {
 void Tidewrap::DrawField(const FrameSetup& setup) {
   fxgl::DrawContext& draw = GetDrawContext();
   const Float2 res{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
-  fxgl::BindTarget(fieldTarget_);
-  if (setup.noise) {
+  fxgl::BindTarget(targets_.field);
+  if (setup.fieldFromNoise) {
     // The tiles the field mask marks dry keep this: no water, a flat surface.
     static constexpr GLfloat kDryField[4] = {-1.0f, 0.0f, 0.0f, 0.5f};
     gl.glClearBufferfv(GL_COLOR, 0, kDryField);
@@ -311,10 +289,10 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
     u.coverage = Coverage::WetTiles;
     u.tileUV = TileUV(setup.field, kTilePixels);
     u.tilesAcross = tiles.width;
-    draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
-    draw.BindTexture(u.sheetUnit, noiseTarget_.color.name, GL_TEXTURE_2D);
-    draw.BindTexture(u.reliefUnit, noiseTarget_.color1.name, GL_TEXTURE_2D);
-    draw.BindTexture(u.maskUnit, fieldMaskTarget_.color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.wakeUnit, targets_.wake.Current().color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.sheetUnit, targets_.noise.color.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.reliefUnit, targets_.noise.color1.name, GL_TEXTURE_2D);
+    draw.BindTexture(u.maskUnit, targets_.fieldMask.color.name, GL_TEXTURE_2D);
     ApplyPassUniforms(passes_, u);
     draw.DrawTiles(tiles.width * tiles.height);
     return;
@@ -327,9 +305,9 @@ void Tidewrap::DrawField(const FrameSetup& setup) {
   u.lace = ParamValue(lace_);
   u.drift = LaceDrift();
   u.drops = ParamValue(droplets_);
-  draw.BindTexture(u.wakeUnit, currentWake_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.warpUnit, warpTarget_.color.name, GL_TEXTURE_2D);
-  draw.BindTexture(u.warpSlopesUnit, warpTarget_.color1.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.wakeUnit, targets_.wake.Current().color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpUnit, targets_.warp.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.warpSlopesUnit, targets_.warp.color1.name, GL_TEXTURE_2D);
   ApplyPassUniforms(passes_, u);
   draw.DrawFullscreen();
 }
@@ -340,12 +318,12 @@ void Tidewrap::DrawMask(const FrameSetup& setup) {
   u.outSize = Float2{static_cast<float>(setup.output.width), static_cast<float>(setup.output.height)};
   u.fieldSize = Float2{static_cast<float>(setup.field.width), static_cast<float>(setup.field.height)};
 
-  fxgl::BindTarget(maskTarget_);
-  GetDrawContext().BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
-  if (setup.noise) {
+  fxgl::BindTarget(targets_.mask);
+  GetDrawContext().BindTexture(u.fieldUnit, targets_.field.color.name, GL_TEXTURE_2D);
+  if (setup.fieldFromNoise) {
     // Where the field pass left it.
     u.fieldTile = static_cast<float>(kTilePixels);
-    GetDrawContext().BindTexture(u.fieldMaskUnit, fieldMaskTarget_.color.name, GL_TEXTURE_2D);
+    GetDrawContext().BindTexture(u.fieldMaskUnit, targets_.fieldMask.color.name, GL_TEXTURE_2D);
   }
   ApplyPassUniforms(passes_, u);
   GetDrawContext().DrawFullscreen();
@@ -383,9 +361,9 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   // Straight into the host's framebuffer, at the host's viewport.
   draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);
   draw.BindTexture(u.inputUnit, frame.inputTexture, GL_TEXTURE_2D);
-  draw.BindTexture(u.fieldUnit, fieldTarget_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.fieldUnit, targets_.field.color.name, GL_TEXTURE_2D);
   // Where the warp slopes or the relief were bound for the field pass.
-  draw.BindTexture(u.maskUnit, maskTarget_.color.name, GL_TEXTURE_2D);
+  draw.BindTexture(u.maskUnit, targets_.mask.color.name, GL_TEXTURE_2D);
   const fxgl::ShaderProgram& wet = compositePrograms_.For(u, passes_[PassId::Composite]);
   const fxgl::ShaderProgram* dry = compositePrograms_.DryFor(u);
   if (dry == nullptr) {

@@ -10,9 +10,9 @@
 #include "effect/CompositePrograms.h"
 #include "effect/Options.h"
 #include "effect/Passes.h"
+#include "effect/PipelineTargets.h"
 #include "framework/AudioOnset.h"
 #include "framework/FxPlugin.h"
-#include "gl/RenderTarget.h"
 
 namespace tide {
 
@@ -23,8 +23,8 @@ struct FrameSetup {
   Size2 field;       // SizeRule::Field
   float aspect = 1.0f;
   float splash = 0.0f;
-  float time = 0.0f;   // ShaderTime of the effect's clock
-  bool noise = false;  // the field is drawn from the noise pass
+  float time = 0.0f;  // ShaderTime of the effect's clock
+  bool fieldFromNoise = false;
 };
 
 // The length of the audio spectrum asked of the host: bins of 43 to 47 Hz at the usual sample
@@ -105,17 +105,9 @@ class Tidewrap final : public fx::FxPlugin {
   // Frame pipeline: programs from CreateResources, targets from the first frame.
   PassPrograms passes_;
   CompositePrograms compositePrograms_;  // the composite specialised by background and key
-  fxgl::RenderTarget matte_[2];
-  fxgl::RenderTarget currentWake_;
-  fxgl::RenderTarget otherWake_;
-  fxgl::RenderTarget warpTarget_;
-  fxgl::RenderTarget noiseTarget_;      // for fields that take the noise pass only
-  fxgl::RenderTarget fieldMaskTarget_;  // for fields that take the noise pass only
-  fxgl::RenderTarget fieldTarget_;
-  fxgl::RenderTarget maskTarget_;  // the composite's tiles that may hold water
-  int32_t matteIndex_ = 0;         // which matte holds this frame's matte; flips every matte pass
-  int32_t resetCounter_ = 0;       // wake passes since the wake's history was last restarted
-  int32_t lastKey_ = -1;           // "Subject Key" of the last frame; -1 before the first
+  PipelineTargets targets_;
+  int32_t wakePassesSinceRestart_ = 0;
+  int32_t lastKey_ = -1;  // "Subject Key" of the last frame; -1 before the first
   float lastThreshold_ = 0.0f;
   float lastSoftness_ = 0.0f;
   double effectTime_ = 0.0;  // seconds scaled by "Speed"; never reset (EffectTime.h)

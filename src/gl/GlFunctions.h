@@ -11,82 +11,52 @@
 
 namespace fxgl {
 
-// X(name) for every entry, in resolution order. Each slot's type comes from the entry's
-// prototype, which glcorearb.h and Apple's gl3.h both declare (only the former has the
-// PFNGL...PROC names).
-#define FXGL_FUNCTION_LIST(X)   \
-  X(glActiveTexture)            \
-  X(glBlendEquation)            \
-  X(glBlendEquationSeparate)    \
-  X(glBlendFuncSeparate)        \
-  X(glBlendColor)               \
-  X(glTexImage3D)               \
-  X(glTexSubImage3D)            \
-  X(glGenBuffers)               \
-  X(glDeleteBuffers)            \
-  X(glBindBuffer)               \
-  X(glBufferData)               \
-  X(glBufferSubData)            \
-  X(glMapBufferRange)           \
-  X(glUnmapBuffer)              \
-  X(glCreateShader)             \
-  X(glShaderSource)             \
-  X(glCompileShader)            \
-  X(glGetShaderiv)              \
-  X(glGetShaderInfoLog)         \
-  X(glDeleteShader)             \
-  X(glCreateProgram)            \
-  X(glAttachShader)             \
-  X(glDetachShader)             \
-  X(glLinkProgram)              \
-  X(glGetProgramiv)             \
-  X(glGetProgramInfoLog)        \
-  X(glDeleteProgram)            \
-  X(glUseProgram)               \
-  X(glGetUniformLocation)       \
-  X(glGetAttribLocation)        \
-  X(glBindAttribLocation)       \
-  X(glBindFragDataLocation)     \
-  X(glUniform1f)                \
-  X(glUniform2f)                \
-  X(glUniform3f)                \
-  X(glUniform4f)                \
-  X(glUniform1i)                \
-  X(glUniform2i)                \
-  X(glUniform1fv)               \
-  X(glUniform2fv)               \
-  X(glUniform3fv)               \
-  X(glUniform4fv)               \
-  X(glUniform1iv)               \
-  X(glUniformMatrix3fv)         \
-  X(glUniformMatrix4fv)         \
-  X(glGenVertexArrays)          \
-  X(glDeleteVertexArrays)       \
-  X(glBindVertexArray)          \
-  X(glEnableVertexAttribArray)  \
-  X(glDisableVertexAttribArray) \
-  X(glVertexAttribPointer)      \
-  X(glVertexAttribDivisor)      \
-  X(glDrawArraysInstanced)      \
-  X(glDrawElementsInstanced)    \
-  X(glGenFramebuffers)          \
-  X(glDeleteFramebuffers)       \
-  X(glBindFramebuffer)          \
-  X(glFramebufferTexture2D)     \
-  X(glFramebufferTextureLayer)  \
-  X(glCheckFramebufferStatus)   \
-  X(glBlitFramebuffer)          \
-  X(glDrawBuffers)              \
-  X(glGenerateMipmap)           \
-  X(glClearBufferfv)            \
-  X(glGenSamplers)              \
-  X(glDeleteSamplers)           \
-  X(glBindSampler)              \
-  X(glSamplerParameteri)        \
-  X(glFenceSync)                \
-  X(glClientWaitSync)           \
-  X(glDeleteSync)               \
-  X(glGetStringi)
+// X(name) for every entry, in resolution order: the entry points above 1.1 that the plugin's
+// code calls, and no others. Each one is required, so an entry listed but never called would
+// refuse, for nothing, every driver that lacks it; a call to one not listed does not compile.
+// Each slot's type comes from the entry's prototype, which glcorearb.h and Apple's gl3.h both
+// declare (only the former has the PFNGL...PROC names).
+#define FXGL_FUNCTION_LIST(X) \
+  X(glActiveTexture)          \
+  X(glBlendEquation)          \
+  X(glBlendFuncSeparate)      \
+  X(glBindBuffer)             \
+  X(glCreateShader)           \
+  X(glShaderSource)           \
+  X(glCompileShader)          \
+  X(glGetShaderiv)            \
+  X(glGetShaderInfoLog)       \
+  X(glDeleteShader)           \
+  X(glCreateProgram)          \
+  X(glAttachShader)           \
+  X(glDetachShader)           \
+  X(glLinkProgram)            \
+  X(glGetProgramiv)           \
+  X(glGetProgramInfoLog)      \
+  X(glDeleteProgram)          \
+  X(glUseProgram)             \
+  X(glGetUniformLocation)     \
+  X(glBindFragDataLocation)   \
+  X(glUniform1f)              \
+  X(glUniform2f)              \
+  X(glUniform3f)              \
+  X(glUniform1i)              \
+  X(glGenVertexArrays)        \
+  X(glDeleteVertexArrays)     \
+  X(glBindVertexArray)        \
+  X(glDrawArraysInstanced)    \
+  X(glGenFramebuffers)        \
+  X(glDeleteFramebuffers)     \
+  X(glBindFramebuffer)        \
+  X(glFramebufferTexture2D)   \
+  X(glCheckFramebufferStatus) \
+  X(glDrawBuffers)            \
+  X(glGenerateMipmap)         \
+  X(glClearBufferfv)          \
+  X(glGenSamplers)            \
+  X(glDeleteSamplers)         \
+  X(glBindSampler)            \
+  X(glSamplerParameteri)
 
 struct GlFunctions {
 #define FXGL_DECLARE_SLOT(name) decltype(&::name) name = nullptr;

@@ -46,4 +46,19 @@ struct RenderTarget {
 // Binds the target's framebuffer and sets the viewport to its size.
 void BindTarget(const RenderTarget& target);
 
+// Two records that trade roles every frame, for a pass that reads what it drew the frame before:
+// Swap, draw into Current, read Previous. The roles are an index, not the records' places, so
+// releasing or remaking the records leaves which one is current as it was.
+template <typename T>
+struct PingPong {
+  T records[2];
+  int current = 0;
+
+  T& Current() { return records[current]; }
+  const T& Current() const { return records[current]; }
+  T& Previous() { return records[1 - current]; }
+  const T& Previous() const { return records[1 - current]; }
+  void Swap() { current = 1 - current; }
+};
+
 }  // namespace fxgl

@@ -60,8 +60,8 @@ class BindingGlLoad : public testsupport::GlTest {
 };
 
 TEST_F(BindingGlLoad, OneMissingEntryFailsEveryInstantiationOfTheProcessWithoutANewLookup) {
-  // The first and last names, and one nothing in the plugin calls.
-  for (const char* missing : {"glActiveTexture", "glGetStringi", "glFenceSync"}) {
+  // The first and last names.
+  for (const char* missing : {fxgl::kGlFunctionNames[0], fxgl::kGlFunctionNames[fxgl::kGlFunctionCount - 1]}) {
     SCOPED_TRACE(missing);
     ffgl::ResetGlLoadAttemptForTesting();
     fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&CountingContextLookup, &NoLibrary, gPlatform.libraryLookup});
@@ -76,16 +76,25 @@ TEST_F(BindingGlLoad, OneMissingEntryFailsEveryInstantiationOfTheProcessWithoutA
   }
 }
 
+// A driver without an entry point the plugin never calls (here one of the core profile's
+// fences) serves it as well as one with every entry point.
 TEST_F(BindingGlLoad, ASuccessfulLoadServesEveryLaterInstantiation) {
+  for (const char* missing : {static_cast<const char*>(nullptr), "glFenceSync"}) {
+    SCOPED_TRACE(missing != nullptr ? missing : "no name missing");
+    ffgl::ResetGlLoadAttemptForTesting();
+    fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&CountingContextLookup, &NoLibrary, gPlatform.libraryLookup});
+    gContextLookups = 0;
+    gMissing = missing;
+    FFInstanceID first = Instantiate();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gContextLookups, fxgl::kGlFunctionCount);
+    FFInstanceID second = Instantiate();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(gContextLookups, fxgl::kGlFunctionCount) << "no lookup after the first load";
+    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, MixedFromUInt(0), first).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, MixedFromUInt(0), second).UIntValue, FF_SUCCESS);
+  }
   gMissing = nullptr;
-  FFInstanceID first = Instantiate();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(gContextLookups, fxgl::kGlFunctionCount);
-  FFInstanceID second = Instantiate();
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(gContextLookups, fxgl::kGlFunctionCount) << "no lookup after the first load";
-  EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, MixedFromUInt(0), first).UIntValue, FF_SUCCESS);
-  EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, MixedFromUInt(0), second).UIntValue, FF_SUCCESS);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class DrawContextTest : public GlTest {
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenTextures(1, &arrayTexture_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, arrayTexture_);
-    fxgl::gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     ASSERT_TRUE(dc_.Create());
   }

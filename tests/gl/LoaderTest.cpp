@@ -19,6 +19,7 @@ struct FakeDriver {
   bool libraryHasIt = true;
   bool libraryOpens = true;
   int contextCalls = 0;
+  int missingCalls = 0;  // context lookups of `contextMissing`
   int openCalls = 0;
   int libraryCalls = 0;
 };
@@ -29,7 +30,10 @@ char gFakeLibrary[1];
 
 void* ContextLookup(const char* name) {
   ++gDriver->contextCalls;
-  if (name == gDriver->contextMissing) return reinterpret_cast<void*>(gDriver->contextAnswer);
+  if (name == gDriver->contextMissing) {
+    ++gDriver->missingCalls;
+    return reinterpret_cast<void*>(gDriver->contextAnswer);
+  }
   return gFakeCode;
 }
 void* OpenLibrary() {
@@ -53,6 +57,13 @@ class LoaderTest : public ::testing::Test {
     fxgl::ResetGlLoaderForTesting(fxgl::PlatformGlLookups());
     gDriver = nullptr;
   }
+  // A fresh driver that lacks `name` in both lookups, and the loader back at its start.
+  void DriverWithout(const char* name) {
+    driver = FakeDriver{};
+    driver.contextMissing = name;
+    driver.libraryHasIt = false;
+    fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&ContextLookup, &OpenLibrary, &LibraryLookup});
+  }
   FakeDriver driver;
 };
 
@@ -62,7 +73,7 @@ TEST_F(LoaderTest, EveryNameResolvedFromTheContextLoadsWithoutOpeningTheLibrary)
   EXPECT_EQ(driver.contextCalls, fxgl::kGlFunctionCount);
   EXPECT_EQ(driver.openCalls, 0);
   EXPECT_NE(fxgl::gl.glActiveTexture, nullptr);
-  EXPECT_NE(fxgl::gl.glGetStringi, nullptr);
+  EXPECT_NE(fxgl::gl.glSamplerParameteri, nullptr);
 
   // Loaded: a second load asks nothing.
   EXPECT_TRUE(fxgl::LoadGlFunctions());
@@ -90,19 +101,30 @@ TEST_F(LoaderTest, InvalidContextAnswersGoToTheFallback) {
 }
 
 TEST_F(LoaderTest, OneMissingEntryFailsTheWholeLoadAfterLookingUpEveryName) {
-  // First, last, and one nothing in the plugin calls.
-  for (const char* missing : {"glActiveTexture", "glGetStringi", "glFenceSync"}) {
+  for (const char* missing : {fxgl::kGlFunctionNames[0], fxgl::kGlFunctionNames[fxgl::kGlFunctionCount - 1]}) {
     SCOPED_TRACE(missing);
-    driver = FakeDriver{};
-    driver.contextMissing = missing;
-    driver.libraryHasIt = false;
-    fxgl::ResetGlLoaderForTesting(fxgl::GlLookups{&ContextLookup, &OpenLibrary, &LibraryLookup});
+    DriverWithout(missing);
 
     EXPECT_FALSE(fxgl::LoadGlFunctions());
     EXPECT_EQ(fxgl::GetGlLoadState(), fxgl::GlLoadState::Failed);
     EXPECT_EQ(driver.contextCalls, fxgl::kGlFunctionCount) << "the walk must not stop at the first miss";
     // The slots of every other name are still filled.
     EXPECT_NE(fxgl::gl.glCreateProgram, nullptr);
+  }
+}
+
+// Core entry points the plugin does not call: a driver without one of them loads, and is never
+// asked for it.
+TEST_F(LoaderTest, AnEntryThePluginNeverCallsIsNeitherAskedForNorRequired) {
+  for (const char* missing : {"glFenceSync", "glGetStringi", "glTexImage3D", "glBlitFramebuffer", "glMapBufferRange",
+                              "glVertexAttribPointer", "glUniformMatrix4fv"}) {
+    SCOPED_TRACE(missing);
+    DriverWithout(missing);
+
+    EXPECT_TRUE(fxgl::LoadGlFunctions());
+    EXPECT_EQ(fxgl::GetGlLoadState(), fxgl::GlLoadState::Loaded);
+    EXPECT_EQ(driver.missingCalls, 0);
+    EXPECT_EQ(driver.openCalls, 0);
   }
 }
 
@@ -122,11 +144,11 @@ TEST_F(LoaderTest, SystemLibraryIsOpenedAtMostOnceEvenWhenItFailsToOpen) {
   }
 }
 
-TEST(LoaderNames, SixtyEightDistinctNamesInResolutionOrder) {
+TEST(LoaderNames, DistinctNamesInResolutionOrder) {
   std::set<std::string> names(fxgl::kGlFunctionNames, fxgl::kGlFunctionNames + fxgl::kGlFunctionCount);
   EXPECT_EQ(names.size(), static_cast<size_t>(fxgl::kGlFunctionCount));
   EXPECT_STREQ(fxgl::kGlFunctionNames[0], "glActiveTexture");
-  EXPECT_STREQ(fxgl::kGlFunctionNames[fxgl::kGlFunctionCount - 1], "glGetStringi");
+  EXPECT_STREQ(fxgl::kGlFunctionNames[fxgl::kGlFunctionCount - 1], "glSamplerParameteri");
 }
 
 }  // namespace

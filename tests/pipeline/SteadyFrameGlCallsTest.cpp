@@ -185,10 +185,10 @@ TEST_P(SteadyFrameGl, CreatesNoObjectAndStaysWithinItsCallBudget) {
 
   long tableCalls = 0;
   for (long n : gTableCalls) tableCalls += n;
+  // Every entry of the table that makes an object (the table holds only those the plugin calls).
   const long creations = gTableCalls[k_glGenFramebuffers] + gTableCalls[k_glCreateProgram] +
                          gTableCalls[k_glCreateShader] + gTableCalls[k_glGenVertexArrays] +
-                         gTableCalls[k_glGenBuffers] + gTableCalls[k_glFenceSync] + gTableCalls[k_glGenSamplers] +
-                         gDirectCreations;
+                         gTableCalls[k_glGenSamplers] + gDirectCreations;
   EXPECT_EQ(creations, 0);
   // Something was counted on both sides: the wrapping and the interposition are in place.
   EXPECT_GE(gTableCalls[k_glUseProgram], 4 * kFrames);
