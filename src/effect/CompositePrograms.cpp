@@ -14,12 +14,12 @@ std::size_t IndexOf(const CompositeVariant& v) {
 
 }  // namespace
 
-bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant) {
+bool CompositeVariantOf(const CompositeUniforms& u, bool fetch, CompositeVariant& variant) {
   if (u.bg < 0 || u.bg >= static_cast<int>(kBackgroundCount)) return false;
   if (u.subjectKey < 0 || u.subjectKey >= static_cast<int>(kSubjectKeyCount)) return false;
   variant.background = u.bg;
   variant.key = u.subjectKey;
-  variant.fetch = u.programFetchesInput;
+  variant.fetch = fetch;
   return true;
 }
 
@@ -64,9 +64,8 @@ bool CompositePrograms::Prepare(int background, int key, bool fetch) {
   CompositeUniforms u;
   u.bg = background;
   u.subjectKey = key;
-  u.programFetchesInput = fetch;
   CompositeVariant variant;
-  if (!CompositeVariantOf(u, variant)) return false;
+  if (!CompositeVariantOf(u, fetch, variant)) return false;
   const std::size_t index = IndexOf(variant);
   bool mayBuildNow = true;
   const bool wet = Built(programs[index], failed[index], variant, mayBuildNow, true) != nullptr;
@@ -75,26 +74,27 @@ bool CompositePrograms::Prepare(int background, int key, bool fetch) {
   return wet && dry;
 }
 
-const fxgl::ShaderProgram& CompositePrograms::For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic) {
+const fxgl::ShaderProgram& CompositePrograms::For(const CompositeUniforms& u, bool fetch,
+                                                  const fxgl::ShaderProgram& generic) {
   CompositeVariant variant;
-  if (!CompositeVariantOf(u, variant)) return generic;
+  if (!CompositeVariantOf(u, fetch, variant)) return generic;
   const std::size_t index = IndexOf(variant);
   const fxgl::ShaderProgram* program = Built(programs[index], failed[index], variant, mayBuild, firstFrame);
   return program != nullptr ? *program : generic;
 }
 
-const fxgl::ShaderProgram* CompositePrograms::DryFor(const CompositeUniforms& u) {
+const fxgl::ShaderProgram* CompositePrograms::DryFor(const CompositeUniforms& u, bool fetch) {
   CompositeVariant variant;
-  if (!CompositeVariantOf(u, variant)) return nullptr;
+  if (!CompositeVariantOf(u, fetch, variant)) return nullptr;
   variant.dry = true;
   const std::size_t index = IndexOf(variant);
   return Built(dryPrograms[index], dryFailed[index], variant, mayBuild, firstFrame);
 }
 
-const fxgl::ShaderProgram* CompositePrograms::BuildAhead(const CompositeUniforms& u) {
+const fxgl::ShaderProgram* CompositePrograms::BuildAhead(bool fetch) {
   const fxgl::ShaderProgram* built = nullptr;
   CompositeVariant variant;
-  variant.fetch = u.programFetchesInput;
+  variant.fetch = fetch;
   for (int background = 0; background < static_cast<int>(kBackgroundCount) && mayBuild; ++background) {
     variant.background = background;
     for (int key = 0; key < static_cast<int>(kSubjectKeyCount) && mayBuild; ++key) {

@@ -40,8 +40,9 @@ struct CompositeVariant {
   bool fetch = false;  // the input fetched texel by texel (its picture is the output's size)
 };
 
-// The variant for a record's values; false for values outside the option lists.
-bool CompositeVariantOf(const CompositeUniforms& u, CompositeVariant& variant);
+// The variant for a record's values, its input fetched or not; false for values outside the
+// option lists.
+bool CompositeVariantOf(const CompositeUniforms& u, bool fetch, CompositeVariant& variant);
 
 // The composite's source, includes expanded, with the variant's values as constants; empty when
 // there is no embedded composite.
@@ -65,16 +66,16 @@ struct CompositePrograms {
   // first frame; false when one cannot be built (the generic program then draws in its place, or
   // the whole viewport).
   bool Prepare(int background, int key, bool fetch);
-  // The program to draw the record with: its specialised program (built now if this frame may
-  // still build one, or is the first), or `generic` when there is none yet.
-  const fxgl::ShaderProgram& For(const CompositeUniforms& u, const fxgl::ShaderProgram& generic);
+  // The program to draw the record with, its input fetched or not: its specialised program (built
+  // now if this frame may still build one, or is the first), or `generic` when there is none yet.
+  const fxgl::ShaderProgram& For(const CompositeUniforms& u, bool fetch, const fxgl::ShaderProgram& generic);
   // The record's program for the tiles without water (built now if this frame may still build
   // one, or is the first); null when there is none yet.
-  const fxgl::ShaderProgram* DryFor(const CompositeUniforms& u);
-  // At the end of a frame: builds one program not built yet for input read as `u` reads it,
+  const fxgl::ShaderProgram* DryFor(const CompositeUniforms& u, bool fetch);
+  // At the end of a frame: builds one program not built yet for input read as `fetch` says,
   // unless the frame built one already, and lets the next frame build one. Returns the program
   // it built, or null.
-  const fxgl::ShaderProgram* BuildAhead(const CompositeUniforms& u);
+  const fxgl::ShaderProgram* BuildAhead(bool fetch);
   void Release();
 };
 

@@ -356,7 +356,6 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.spot = ParamValue(spotlight_);
   u.mix = ParamValue(mix_);
   u.origin = Float2{static_cast<float>(frame.outputX), static_cast<float>(frame.outputY)};
-  u.programFetchesInput = frame.inputWidth == frame.outputWidth && frame.inputHeight == frame.outputHeight;
 
   // Straight into the host's framebuffer, at the host's viewport.
   draw.BindOutput(frame.outputX, frame.outputY, setup.output.width, setup.output.height);
@@ -364,12 +363,14 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   draw.BindTexture(u.fieldUnit, targets_.field.color.name, GL_TEXTURE_2D);
   // Where the warp slopes or the relief were bound for the field pass.
   draw.BindTexture(u.maskUnit, targets_.mask.color.name, GL_TEXTURE_2D);
-  const fxgl::ShaderProgram& wet = compositePrograms_.For(u, passes_[PassId::Composite]);
-  const fxgl::ShaderProgram* dry = compositePrograms_.DryFor(u);
+  // An input of the output's size is fetched texel by texel, by a program of its own.
+  const bool fetch = frame.inputWidth == frame.outputWidth && frame.inputHeight == frame.outputHeight;
+  const fxgl::ShaderProgram& wet = compositePrograms_.For(u, fetch, passes_[PassId::Composite]);
+  const fxgl::ShaderProgram* dry = compositePrograms_.DryFor(u, fetch);
   if (dry == nullptr) {
     ApplyPassUniforms(wet, u);
     draw.DrawFullscreen();
-    PrepareAhead(u);
+    PrepareAhead(u, fetch);
     return;
   }
   // The tiles without water, then those that may have some: every tile is drawn once.
@@ -383,11 +384,11 @@ void Tidewrap::DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup) 
   u.coverage = Coverage::WetTiles;
   ApplyPassUniforms(wet, u);
   draw.DrawTiles(tiles.width * tiles.height);
-  PrepareAhead(u);
+  PrepareAhead(u, fetch);
 }
 
-void Tidewrap::PrepareAhead(CompositeUniforms u) {
-  const fxgl::ShaderProgram* built = compositePrograms_.BuildAhead(u);
+void Tidewrap::PrepareAhead(CompositeUniforms u, bool fetch) {
+  const fxgl::ShaderProgram* built = compositePrograms_.BuildAhead(fetch);
   if (built == nullptr) return;
   // A driver may finish a compile at a program's first draw, for the state it draws in: one tile
   // of no area in the composite's state has that done now, drawing nothing.

@@ -175,19 +175,6 @@ TIDE_UNIFORM_RECORD(MaskUniforms, TIDE_MASK_UNIFORMS)
   X(int, tilesAcross, "uTilesAcross", 1)                                                                          \
   X(Float2, origin, "uOrigin", 0.0f, 0.0f)
 
-// The composite's uniforms, and one value past them that no shader reads: whether the input's
-// picture is the output's size, which picks the program that fetches it texel by texel
-// (CompositePrograms.h).
-struct CompositeUniforms {
-  TIDE_COMPOSITE_UNIFORMS(TIDE_UNIFORM_MEMBER)
-  bool programFetchesInput = false;
-};
-TIDE_UNIFORM_FIELDS(CompositeUniforms, TIDE_COMPOSITE_UNIFORMS)
-
-// How much of a record its uniforms fill: all of it but the composite's program choice.
-template <typename Record>
-constexpr std::size_t kUniformBytes = sizeof(Record);
-template <>
-constexpr std::size_t kUniformBytes<CompositeUniforms> = offsetof(CompositeUniforms, programFetchesInput);
+TIDE_UNIFORM_RECORD(CompositeUniforms, TIDE_COMPOSITE_UNIFORMS)
 
 }  // namespace tide

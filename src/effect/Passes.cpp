@@ -24,7 +24,7 @@ constexpr PassInfo kPasses[] = {TIDE_PASSES(TIDE_PASS_ENTRY)};
 // A member outside the field list (one written by hand, or padding) would never reach the GPU.
 #define TIDE_PASS_COVERED(id, file, format, outputs, rule, Record)                                                     \
   static_assert(fxgl::FieldsCoverRecord(UniformFieldsOf<Record>::kFields, std::size(UniformFieldsOf<Record>::kFields), \
-                                        kUniformBytes<Record>),                                                        \
+                                        sizeof(Record)),                                                               \
                 #Record " and its field list differ");
 TIDE_PASSES(TIDE_PASS_COVERED)
 #undef TIDE_PASS_COVERED

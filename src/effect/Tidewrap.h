@@ -66,7 +66,7 @@ class Tidewrap final : public fx::FxPlugin {
   void DrawMask(const FrameSetup& setup);
   void DrawComposite(const fx::FxFrame& frame, const FrameSetup& setup);
   // After the composite: builds one of its programs ahead of need (CompositePrograms.h).
-  void PrepareAhead(CompositeUniforms u);
+  void PrepareAhead(CompositeUniforms u, bool fetch);
 
   // The entry an option control selects, as its list's enum.
   template <typename Option>

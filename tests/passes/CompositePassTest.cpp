@@ -98,10 +98,11 @@ class CompositePassTest : public PassTest {
   }
 
   // The same with the specialised program the record's values select.
-  std::vector<vec4> DrawSpecialised(const ref::Image& input, const ref::Image& field, const ref::CompositeUniforms& u) {
+  std::vector<vec4> DrawSpecialised(const ref::Image& input, const ref::Image& field, const ref::CompositeUniforms& u,
+                                    bool fetch = false) {
     PassDraw pass;
     tide::CompositeVariant variant;
-    EXPECT_TRUE(tide::CompositeVariantOf(u, variant));
+    EXPECT_TRUE(tide::CompositeVariantOf(u, fetch, variant));
     EXPECT_TRUE(tide::BuildCompositeVariant(pass.program, variant)) << pass.program.buildLog;
     return DrawWith(pass, input, field, u, kN, kN, GL_RGBA32F);
   }
@@ -227,12 +228,12 @@ TEST_F(CompositePassTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
         ref::CompositeUniforms u = Defaults();
         u.bg = bg;
         u.subjectKey = key;
-        u.programFetchesInput = fetch != 0;
         u.metal = metal;
         u.front = 0.8f;
         u.thr = 0.3f;
         u.soft = 0.2f;
-        const std::vector<vec4> generic = Draw(input, field, u), specialised = DrawSpecialised(input, field, u);
+        const std::vector<vec4> generic = Draw(input, field, u),
+                                specialised = DrawSpecialised(input, field, u, fetch != 0);
         ASSERT_EQ(generic.size(), specialised.size());
         ASSERT_EQ(generic.size(), static_cast<size_t>(kN * kN));
         EXPECT_LE(testsupport::LargestDifference(generic, specialised), 1e-6f);
@@ -252,10 +253,9 @@ TEST_F(CompositePassTest, FetchedInputFollowsTheViewportCorner) {
   u.origin = fxgl::Float2{static_cast<float>(kX), static_cast<float>(kY)};
   std::vector<vec4> pictures[2];
   for (int fetch = 0; fetch <= 1; ++fetch) {
-    u.programFetchesInput = fetch != 0;
     PassDraw pass;
     tide::CompositeVariant variant;
-    ASSERT_TRUE(tide::CompositeVariantOf(u, variant));
+    ASSERT_TRUE(tide::CompositeVariantOf(u, fetch != 0, variant));
     ASSERT_TRUE(tide::BuildCompositeVariant(pass.program, variant)) << pass.program.buildLog;
     fxgl::Texture in, fd;
     ASSERT_TRUE(Upload(in, input));
@@ -296,7 +296,7 @@ TEST(CompositeVariantTest, ValuesOutsideTheListsHaveNoSpecialisedProgram) {
     u.bg = c.bg;
     u.subjectKey = c.key;
     tide::CompositeVariant v;
-    EXPECT_EQ(tide::CompositeVariantOf(u, v), c.known) << c.bg << "," << c.key;
+    EXPECT_EQ(tide::CompositeVariantOf(u, false, v), c.known) << c.bg << "," << c.key;
     if (c.known) {
       EXPECT_EQ(v.background, c.bg);
       EXPECT_EQ(v.key, c.key);

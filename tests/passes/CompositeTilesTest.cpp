@@ -108,7 +108,7 @@ TEST_P(CompositeTilesTest, TilesChangeNoPixel) {
   u.metal = 0.3f;
   fxgl::ShaderProgram wet, dry;
   tide::CompositeVariant variant;
-  ASSERT_TRUE(tide::CompositeVariantOf(u, variant));
+  ASSERT_TRUE(tide::CompositeVariantOf(u, false, variant));
   ASSERT_TRUE(tide::BuildCompositeVariant(wet, variant)) << wet.buildLog;
   variant.dry = true;
   ASSERT_TRUE(tide::BuildCompositeVariant(dry, variant)) << dry.buildLog;

@@ -178,7 +178,7 @@ TEST_P(FieldTilesTest, DryTilesHoldNoWaterAndTheCompositeIsUnchanged) {
   cu.metal = 0.3f;
   fxgl::ShaderProgram composite;
   tide::CompositeVariant variant;
-  ASSERT_TRUE(tide::CompositeVariantOf(cu, variant));
+  ASSERT_TRUE(tide::CompositeVariantOf(cu, false, variant));
   ASSERT_TRUE(tide::BuildCompositeVariant(composite, variant)) << composite.buildLog;
   fxgl::Texture in;
   ASSERT_TRUE(Upload(in, Picture(c.outW, c.outH, [](float u, float v) {
