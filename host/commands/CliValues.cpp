@@ -8,8 +8,8 @@
 namespace host {
 
 bool ParseFps(const std::string& text, double& fps, std::string& error) {
-  if (ParseNumber(text, fps) && fps > 0.0 && fps <= 1000.0) return true;
-  error = "--fps wants a number above 0 and at most 1000, got \"" + text + "\"";
+  if (ParseNumber(text, fps) && fps > 0.0 && fps <= kMaxFps) return true;
+  error = "--fps wants a number above 0 and at most " + CNumber(kMaxFps, 6) + ", got \"" + text + "\"";
   return false;
 }
 

@@ -8,7 +8,10 @@
 
 namespace host {
 
-// --fps (above 0, at most 1000) and --bpm (a tempo beat info carries: above 1, below 1000);
+// The fastest rate a run takes, from --fps or from a video input's own rate.
+constexpr double kMaxFps = 1000.0;
+
+// --fps (above 0, at most kMaxFps) and --bpm (a tempo beat info carries: above 1, below 1000);
 // false with `error` set.
 bool ParseFps(const std::string& text, double& fps, std::string& error);
 bool ParseBpm(const std::string& text, double& bpm, std::string& error);

@@ -110,7 +110,7 @@ int PluginRun::Open(const RunOptions& o, EffectSession& session) {
     VideoFacts facts;
     std::string ignored;
     if (camera_.empty() && !o.inputs.empty() && IsVideoInput(o.inputs[0]) && ProbeVideo(o.inputs[0], facts, ignored) &&
-        facts.fps > 0.0 && facts.fps <= 1000.0)
+        facts.fps > 0.0 && facts.fps <= kMaxFps)
       fps = facts.fps;
     else
       fps = 30.0;
