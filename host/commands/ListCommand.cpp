@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "commands/InfoCommand.h"
-#include "ffglhost/CliValues.h"
 #include "ffglhost/HostPlatform.h"
 #include "ffglhost/PluginHost.h"
+#include "ffglhost/ValueText.h"
 #include "media/ChildProcess.h"
 
 namespace host {

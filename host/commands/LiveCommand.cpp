@@ -2,18 +2,19 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
+#include "commands/CliValues.h"
 #include "commands/PluginRun.h"
-#include "ffglhost/CliValues.h"
 #include "ffglhost/FrameLoop.h"
 #include "ffglhost/HostGlFunctions.h"
 #include "ffglhost/HostPlatform.h"
 #include "ffglhost/ParameterEventStage.h"
 #include "ffglhost/ParameterSettings.h"
 #include "ffglhost/PluginLog.h"
+#include "ffglhost/PluginTimeStep.h"
 #include "ffglhost/ScheduleStage.h"
+#include "ffglhost/ValueText.h"
 #include "live/CameraDevice.h"
 #include "live/LiveStages.h"
 #include "live/LiveWindow.h"
@@ -108,8 +109,7 @@ int RunLive(const LiveOptions& o) {
   if (!ParseKeyScript(o.keys, scriptedKeys, scriptError)) return Usage("--keys: " + scriptError);
   // A reproducible run when the environment asks for one, with the same step render uses;
   // otherwise the plugin keeps its own clock, as under any host.
-  const char* fixedEnvironment = std::getenv("FXQOR_FIXED_DT");
-  const bool fixedStep = fixedEnvironment != nullptr && *fixedEnvironment != '\0';
+  const bool fixedStep = TimeStepFixedByEnvironment();
 
   std::string error;
   LiveWindow window;

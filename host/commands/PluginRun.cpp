@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ffglhost/CliValues.h"
+#include "commands/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/FrameDriver.h"
 #include "ffglhost/HostGl.h"
-#include "ffglhost/HostPlatform.h"
+#include "ffglhost/PluginTimeStep.h"
+#include "ffglhost/ValueText.h"
 #include "media/ImageIO.h"
 #include "media/OutputFiles.h"
 
@@ -41,18 +42,6 @@ int Usage(const std::string& command, const std::string& message) {
 int Failure(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "qorfx %s: %s\n", command.c_str(), message.c_str());
   return 1;
-}
-
-bool ParseFps(const std::string& text, double& fps, std::string& error) {
-  if (ParseNumber(text, fps) && fps > 0.0 && fps <= 1000.0) return true;
-  error = "--fps wants a number above 0 and at most 1000, got \"" + text + "\"";
-  return false;
-}
-
-bool ParseBpm(const std::string& text, double& bpm, std::string& error) {
-  if (ParseNumber(text, bpm) && bpm > 1.0 && bpm < 1000.0) return true;
-  error = "--bpm wants a tempo above 1 and below 1000, got \"" + text + "\"";
-  return false;
 }
 
 bool PrepareOutputFolder(const std::string& folder, std::string& error) {
@@ -110,30 +99,30 @@ int PluginRun::Open(const RunOptions& o, EffectSession& session) {
   std::error_code ec;
   if (!o.audio.empty() && !fs::is_regular_file(o.audio, ec)) return Usage(c, "--audio: there is no file " + o.audio);
   const OutputLimit limit = MaxOutputSide();
-  if (!o.size.empty() && !ParseSize(o.size, limit.side, width, height, error))
-    return Usage(
-        c, "--size: " + error + (error.find("limit") != std::string::npos ? std::string(" (") + limit.name + ")" : ""));
+  if (!o.size.empty()) {
+    const Status size = ParseSize(o.size, limit.side, width, height);
+    if (size.kind == StatusKind::kBeyondLimit) return Usage(c, "--size: " + size.message + " (" + limit.name + ")");
+    if (!size.Ok()) return Usage(c, "--size: " + size.message);
+  }
 
   // The output follows a video input's own rate unless --fps says otherwise.
   if (fps == 0.0) {
     VideoFacts facts;
     std::string ignored;
     if (camera_.empty() && !o.inputs.empty() && IsVideoInput(o.inputs[0]) && ProbeVideo(o.inputs[0], facts, ignored) &&
-        facts.fps > 0.0 && facts.fps <= 1000.0)
+        facts.fps > 0.0 && facts.fps <= kMaxFps)
       fps = facts.fps;
     else
       fps = 30.0;
   }
   // One clock: the plugin's fixed step and the input's both follow the frame rate.
-  step = 1.0 / fps;
-  if (step > kPluginMaxStep) {
-    step = kPluginMaxStep;
+  step = PluginStep(fps);
+  if (step < 1.0 / fps)
     std::fprintf(stderr,
                  "qorfx %s: note: the plugin advances at most %g s a frame, so below 10 fps the effect and the "
                  "input both advance %g s a frame (the result plays slower than life)\n",
-                 c.c_str(), kPluginMaxStep, kPluginMaxStep);
-  }
-  if (o.fixedStep) SetEnvironment("FXQOR_FIXED_DT", CNumber(step, 17));
+                 c.c_str(), step, step);
+  if (o.fixedStep) FixTimeStep(step);
 
   // The plugin first: how many inputs it takes decides what --input means, and the output size
   // can still come from the inputs.
@@ -190,10 +179,15 @@ int PluginRun::Open(const RunOptions& o, EffectSession& session) {
     return Failure(c, pluginName + " refused " + std::to_string(count) + " input(s)");
 
   const bool opaqueFirst = camera_.empty() && count > 0 && inputs[0].Opaque();
-  std::string note;
-  if (const int code = ApplySettings(session, o.settings, o.greenScreen, opaqueFirst, firstPulses, error, note))
-    return code == 2 ? Usage(c, error) : Failure(c, error);
-  if (!note.empty()) std::fprintf(stderr, "qorfx %s: note: %s\n", c.c_str(), note.c_str());
+  bool keysWholePicture = false;
+  const Status applied = ApplySettings(session, o.settings, o.greenScreen, opaqueFirst, firstPulses, keysWholePicture);
+  if (applied.kind == StatusKind::kBadValue) return Usage(c, "--set: " + applied.message);
+  if (!applied.Ok()) return Failure(c, applied.message);
+  if (keysWholePicture)
+    std::fprintf(stderr,
+                 "qorfx %s: note: the input has no transparency, so \"Subject Key\" (Input Alpha) keys the whole "
+                 "picture; --green-screen or --set \"Subject Key=...\" picks a key\n",
+                 c.c_str());
   for (InputSource& in : inputs) in.SetLoop(o.loop);
   audioFrom = o.audio;
   for (size_t k = 0; k < inputs.size() && audioFrom.empty(); ++k)

@@ -19,10 +19,6 @@ namespace host {
 int Usage(const std::string& command, const std::string& message);
 int Failure(const std::string& command, const std::string& message);
 
-// --fps (above 0, at most 1000) and --bpm (above 1, below 1000); false with `error` set.
-bool ParseFps(const std::string& text, double& fps, std::string& error);
-bool ParseBpm(const std::string& text, double& bpm, std::string& error);
-
 // A file a run will write, checked before its first frame: never one of `inputs`, an existing
 // file only with `overwrite`, and its folder made and taking a file. 0, or the exit code with
 // `error` set.
@@ -48,7 +44,7 @@ struct RunOptions {
   std::string audio;  // the sound for audio parameters; empty: the first input's sound, if any
   bool greenScreen = false;
   bool loop = false;       // inputs play again from their start when they end
-  bool fixedStep = false;  // the plugin takes the run's step as its fixed step (FXQOR_FIXED_DT)
+  bool fixedStep = false;  // the plugin takes the run's step as its fixed step (FixTimeStep)
   double startSeconds = 0.0;
 };
 
@@ -63,7 +59,7 @@ class PluginRun : public InputFeed {
   int width = 0;
   int height = 0;
   double fps = 0.0;
-  double step = 0.0;  // the plugin's and the inputs' step: a frame of `fps`, at most kPluginMaxStep
+  double step = 0.0;  // the plugin's and the inputs' step: PluginStep(fps)
   double bpm = 0.0;
   std::vector<InputSource> inputs;    // one per plugin input; the camera's slot is left unopened
   std::vector<uint32_t> firstPulses;  // events `--set` fires on the first frame

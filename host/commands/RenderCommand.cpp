@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/CliValues.h"
 #include "commands/PluginRun.h"
 #include "commands/ProgressStage.h"
-#include "ffglhost/CliValues.h"
 #include "ffglhost/FrameLoop.h"
 #include "ffglhost/HostPlatform.h"
 #include "ffglhost/ParameterEventStage.h"
 #include "ffglhost/ParameterSettings.h"
 #include "ffglhost/ScheduleStage.h"
+#include "ffglhost/ValueText.h"
 #include "media/AudioSpectrum.h"
 #include "media/FrameSinks.h"
 #include "media/ImageIO.h"

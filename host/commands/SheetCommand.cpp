@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "commands/CliValues.h"
 #include "commands/PluginRun.h"
-#include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/EffectSession.h"
 #include "ffglhost/HostGl.h"
-#include "ffglhost/HostPlatform.h"
 #include "ffglhost/ParameterSettings.h"
+#include "ffglhost/PluginTimeStep.h"
 #include "ffglhost/ScheduleStage.h"
+#include "ffglhost/ValueText.h"
 #include "media/BitmapFont.h"
 #include "media/ImageIO.h"
 #include "media/OutputFiles.h"
@@ -82,19 +83,16 @@ int SheetCommand::Run() {
   // folder that cannot take it is found before the first tile.
   if (const int code = CheckOutputFile(o.out, "--out", o.overwrite, {}, error))
     return code == 2 ? Usage(error) : Failure(error);
-  const double step = std::min(1.0 / fps, kPluginMaxStep);
-  char stepText[40];
-  std::snprintf(stepText, sizeof stepText, "%.17g", step);
-  std::string stepValue = stepText;
-  std::replace(stepValue.begin(), stepValue.end(), ',', '.');
-  SetEnvironment("FXQOR_FIXED_DT", stepValue);
+  const double step = PluginStep(fps);
+  FixTimeStep(step);
 
   EffectSession session;
   if (!session.OpenContext()) return Failure(session.Error());
   int tileW = 0;
   int tileH = 0;
   const OutputLimit limit = MaxOutputSide();
-  if (!ParseSize(o.tile, limit.side, tileW, tileH, error)) return Usage("--tile: " + error);
+  const Status tile = ParseSize(o.tile, limit.side, tileW, tileH);
+  if (!tile.Ok()) return Usage("--tile: " + tile.message);
 
   SessionOptions sessionOptions;
   sessionOptions.pluginPath = o.pluginPath.empty() ? DefaultPluginPath() : o.pluginPath;

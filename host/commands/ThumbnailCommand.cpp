@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ffglhost/CliValues.h"
 #include "ffglhost/DefaultPlugin.h"
 #include "ffglhost/PluginHost.h"
+#include "ffglhost/ValueText.h"
 #include "media/ImageIO.h"
 #include "media/OutputFiles.h"
 

@@ -161,9 +161,8 @@ double EffectSession::NextHostTimeMs() const {
 }
 
 bool EffectSession::ProcessInputs(const HostTexture* const* inputs, uint32_t count) {
-  constexpr uint32_t kMaxInputs = 16;
-  if (count > kMaxInputs) return false;
-  const FFGLTextureStruct* records[kMaxInputs] = {};
+  if (count > kMaxHostInputs) return false;
+  const FFGLTextureStruct* records[kMaxHostInputs] = {};
   for (uint32_t i = 0; i < count; ++i) {
     if (inputs[i] == nullptr) return false;
     records[i] = &inputs[i]->record;
@@ -183,8 +182,9 @@ bool EffectSession::Process(const HostTexture& input) {
 }
 
 bool EffectSession::ProcessOwnInputs() {
-  const HostTexture* inputs[16] = {&inputTexture_};
-  for (uint32_t i = 1; i < inputsUsed_ && i < 16 && i - 1 < extraInputs_.size(); ++i) inputs[i] = &extraInputs_[i - 1];
+  const HostTexture* inputs[kMaxHostInputs] = {&inputTexture_};
+  for (uint32_t i = 1; i < inputsUsed_ && i < kMaxHostInputs && i - 1 < extraInputs_.size(); ++i)
+    inputs[i] = &extraInputs_[i - 1];
   return ProcessInputs(inputs, inputsUsed_);
 }
 

@@ -14,10 +14,6 @@
 
 namespace host {
 
-// The plugin never advances more than this in one frame, whatever its fixed step asks; a host
-// that keeps its own clock equal to the plugin's must cap its step the same way.
-constexpr double kPluginMaxStep = 0.1;
-
 struct SessionOptions {
   std::string pluginPath;
   int width = 320;

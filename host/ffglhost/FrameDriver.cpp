@@ -5,24 +5,21 @@
 
 namespace host {
 
-int ApplySettings(EffectSession& session, const std::vector<std::string>& settings, bool greenScreen, bool opaqueInput,
-                  std::vector<uint32_t>& firstFramePulses, std::string& error, std::string& note) {
+Status ApplySettings(EffectSession& session, const std::vector<std::string>& settings, bool greenScreen,
+                     bool opaqueInput, std::vector<uint32_t>& firstFramePulses, bool& keysWholePicture) {
   const std::vector<ParameterInfo>& panel = session.Parameters();
   std::vector<ParameterAction> actions;
+  std::string error;
   for (const std::string& s : settings)
-    if (!ResolveSetting(panel, s, actions, error)) {
-      error = "--set: " + error;
-      return 2;
-    }
+    if (!ResolveSetting(panel, s, actions, error)) return Status::Failed(StatusKind::kBadValue, error);
   const ParameterInfo* key = FindParameter(panel, "Subject Key");
   const bool keySet = key != nullptr && std::any_of(actions.begin(), actions.end(),
                                                     [&](const ParameterAction& a) { return a.index == key->index; });
   if (key != nullptr && !keySet && greenScreen) {
-    if (!ResolveSetting(panel, "Subject Key=Green Screen", actions, error)) return 1;
+    if (!ResolveSetting(panel, "Subject Key=Green Screen", actions, error))
+      return Status::Failed(StatusKind::kRefused, error);
   } else if (key != nullptr && !keySet && opaqueInput) {
-    note =
-        "the input has no transparency, so \"Subject Key\" (Input Alpha) keys the whole picture; --green-screen or "
-        "--set \"Subject Key=...\" picks a key";
+    keysWholePicture = true;
   }
   for (const ParameterAction& a : actions) {
     bool ok = true;
@@ -30,12 +27,11 @@ int ApplySettings(EffectSession& session, const std::vector<std::string>& settin
     if (a.kind == ParameterAction::Kind::kText)
       ok = session.Host().SetText(session.Instance(), a.index, a.text.c_str());
     if (a.kind == ParameterAction::Kind::kPulse) firstFramePulses.push_back(a.index);
-    if (!ok) {
-      error = "the plugin refused the value for parameter " + std::to_string(a.index);
-      return 1;
-    }
+    if (!ok)
+      return Status::Failed(StatusKind::kRefused,
+                            "the plugin refused the value for parameter " + std::to_string(a.index));
   }
-  return 0;
+  return Status();
 }
 
 double BarPhase(long long beatFrame, double step, double bpm) {

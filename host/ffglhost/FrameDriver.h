@@ -1,6 +1,6 @@
 // What every command that runs a plugin over frames shares, so a window shows exactly what a
-// render writes: the `--set` values applied before the first frame, and one frame driven as a
-// host drives it (beat info, events pulsed for that frame alone, the process call).
+// render writes: the settings (NAME=VALUE) applied before the first frame, and one frame driven
+// as a host drives it (beat info, events pulsed for that frame alone, the process call).
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,17 @@
 
 #include "ffglhost/EffectSession.h"
 #include "ffglhost/ParameterSettings.h"
+#include "ffglhost/Status.h"
 
 namespace host {
 
-// The `--set` settings resolved and sent to the plugin. A green-screen input picks the
-// "Green Screen" key unless the settings name one; events fired by a setting come back in
-// `firstFramePulses`. Returns 0, or an exit code (2 bad usage, 1 refused) with `error` set.
-// `note` is set when an opaque input keys the whole picture.
-int ApplySettings(EffectSession& session, const std::vector<std::string>& settings, bool greenScreen, bool opaqueInput,
-                  std::vector<uint32_t>& firstFramePulses, std::string& error, std::string& note);
+// The settings resolved (as ResolveSetting reads them) and sent to the plugin. A green-screen
+// input picks the "Green Screen" key unless the settings name one; events fired by a setting come
+// back in `firstFramePulses`. kBadValue: a setting does not fit the plugin's panel; kRefused: the
+// plugin refused a value, or has no green-screen key. `keysWholePicture` is set when the input is
+// opaque and left to the key that takes its alpha, which then keys the whole picture.
+Status ApplySettings(EffectSession& session, const std::vector<std::string>& settings, bool greenScreen,
+                     bool opaqueInput, std::vector<uint32_t>& firstFramePulses, bool& keysWholePicture);
 
 struct FrameCall {
   double step = 0.0;                              // seconds a frame

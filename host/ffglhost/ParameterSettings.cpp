@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ffglhost/CliValues.h"
+#include "ffglhost/ValueText.h"
 
 namespace host {
 namespace {
@@ -53,10 +53,9 @@ bool ParseBoolean(const std::string& text, float& value) {
   return false;
 }
 
+// A red, green and blue run: one setting gives all three.
 bool IsColourStart(const std::vector<ParameterInfo>& panel, const ParameterInfo& p) {
-  if (p.type != FF_TYPE_RED) return false;
-  const size_t at = static_cast<size_t>(&p - panel.data());
-  return at + 2 < panel.size() && panel[at + 1].type == FF_TYPE_GREEN && panel[at + 2].type == FF_TYPE_BLUE;
+  return p.type == FF_TYPE_RED && ColourPartsAt(panel, static_cast<size_t>(&p - panel.data())) > 0;
 }
 
 }  // namespace

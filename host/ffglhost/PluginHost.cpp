@@ -47,6 +47,16 @@ std::optional<std::string> ReadPluginString(const void* text, size_t limit) {
   return std::string(chars, end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - chars) : limit);
 }
 
+size_t ColourPartsAt(const std::vector<ParameterInfo>& panel, size_t at) {
+  if (at >= panel.size()) return 0;
+  const bool rgb = panel[at].type == FF_TYPE_RED;
+  if (!rgb && panel[at].type != FF_TYPE_HUE) return 0;
+  const uint32_t second = rgb ? FF_TYPE_GREEN : FF_TYPE_SATURATION;
+  const uint32_t third = rgb ? FF_TYPE_BLUE : FF_TYPE_BRIGHTNESS;
+  if (at + 2 >= panel.size() || panel[at + 1].type != second || panel[at + 2].type != third) return 0;
+  return at + 3 < panel.size() && panel[at + 3].type == FF_TYPE_ALPHA ? 4 : 3;
+}
+
 PluginHost::~PluginHost() { Unload(); }
 
 bool PluginHost::Load(const std::string& path) {
@@ -274,10 +284,9 @@ FFResult PluginHost::Process(FFInstanceID instance, const FFGLTextureStruct* inp
 FFResult PluginHost::Process(FFInstanceID instance, const FFGLTextureStruct* const* inputs, uint32_t count,
                              uint32_t hostFramebuffer) const {
   // The plugin gets copies: what it writes into the records never reaches the caller's.
-  constexpr uint32_t kMaxInputs = 16;
-  if (count > kMaxInputs) return FF_FAIL;
-  FFGLTextureStruct copies[kMaxInputs] = {};
-  FFGLTextureStruct* pointers[kMaxInputs] = {};
+  if (count > kMaxHostInputs) return FF_FAIL;
+  FFGLTextureStruct copies[kMaxHostInputs] = {};
+  FFGLTextureStruct* pointers[kMaxHostInputs] = {};
   for (uint32_t i = 0; i < count; ++i) {
     if (inputs[i] == nullptr) return FF_FAIL;
     copies[i] = *inputs[i];
@@ -295,7 +304,7 @@ void PluginHost::InputCounts(uint32_t type, uint32_t& minimum, uint32_t& maximum
   minimum = Capability(FF_CAP_MINIMUM_INPUT_FRAMES);
   maximum = Capability(FF_CAP_MAXIMUM_INPUT_FRAMES);
   // FF_FAIL, or a count no host could feed, is no answer.
-  if (maximum == FF_FAIL || maximum > 16) maximum = usual;
+  if (maximum == FF_FAIL || maximum > kMaxHostInputs) maximum = usual;
   if (minimum == FF_FAIL || minimum > maximum) minimum = std::min(usual, maximum);
 }
 

@@ -57,6 +57,15 @@ inline bool TakesAudio(const ParameterInfo& p) {
 // The name a panel shows for a parameter.
 inline const std::string& ShownName(const ParameterInfo& p) { return p.displayName.empty() ? p.name : p.displayName; }
 
+// How many parameters make the colour whose first part is panel[at]: 3 for red, green and blue
+// (or hue, saturation and brightness) in a row, 4 with the alpha that follows them; 0 when no
+// colour starts there.
+size_t ColourPartsAt(const std::vector<ParameterInfo>& panel, size_t at);
+
+// No host feeds a plugin more inputs than this; a plugin asking for more is taken at its type's
+// usual count, and every array of input records is this long.
+constexpr uint32_t kMaxHostInputs = 16;
+
 // One FF_GET_PARAMETER_EVENTS record: what changed about a parameter since the last poll.
 struct ParameterEvent {
   uint32_t index = 0;

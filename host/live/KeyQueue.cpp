@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ffglhost/CliValues.h"
+#include "ffglhost/ValueText.h"
 
 namespace host {
 

@@ -1,5 +1,6 @@
 #include "live/LiveStages.h"
 
+#include "ffgl/QorfxConventions.h"
 #include "media/ImageIO.h"
 
 namespace host {
@@ -36,7 +37,7 @@ bool WindowStage::Before(EffectSession& session, FrameState& state, std::string&
   for (const double tappedAt : keys.taps) {
     const double tapped = tapTempo_.Tap(tappedAt);
     // The tap lands on the beat.
-    if (tapped > 1.0 && tapped < 1000.0) schedule_.SetTempo(tapped, state.inputFrame);
+    if (ffgl::IsBeatTempo(tapped)) schedule_.SetTempo(tapped, state.inputFrame);
   }
   if (keys.fire && panel_.FirstEvent() >= 0) panel_.Fire(static_cast<size_t>(panel_.FirstEvent()));
   Follow(session);

@@ -8,15 +8,13 @@ namespace {
 // The parts of a colour starting at `at` (three, or four with an alpha), or 0. A hue's picker is
 // shown and hidden through the hue alone; red, green and blue are each visible or not.
 size_t ColourRunAt(const std::vector<ParameterInfo>& panel, size_t at, ControlKind& kind) {
+  size_t parts = ColourPartsAt(panel, at);
+  if (parts == 0) return 0;
   const bool rgb = panel[at].type == FF_TYPE_RED;
-  if (!rgb && panel[at].type != FF_TYPE_HUE) return 0;
-  const uint32_t second = rgb ? FF_TYPE_GREEN : FF_TYPE_SATURATION;
-  const uint32_t third = rgb ? FF_TYPE_BLUE : FF_TYPE_BRIGHTNESS;
-  if (at + 2 >= panel.size() || panel[at + 1].type != second || panel[at + 2].type != third) return 0;
   if (rgb && !(panel[at + 1].visible && panel[at + 2].visible)) return 0;
+  if (rgb && parts == 4 && !panel[at + 3].visible) parts = 3;
   kind = rgb ? ControlKind::kColour : ControlKind::kHsbColour;
-  const bool alpha = at + 3 < panel.size() && panel[at + 3].type == FF_TYPE_ALPHA && (!rgb || panel[at + 3].visible);
-  return alpha ? 4 : 3;
+  return parts;
 }
 
 ControlKind KindOf(uint32_t type) {

@@ -142,7 +142,7 @@ void DrawPanel(PanelModel& model, const PanelStatus& status, float width, float 
                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoSavedSettings);
   ImGui::Text("time %.2f s   %.1f fps", status.hostSeconds, status.fps);
-  ImGui::Text("frame %.1f ms   plugin CPU %.2f ms", status.frameMs, status.pluginMs);
+  ImGui::Text("frame %.1f ms   plugin calls %.2f ms", status.frameMs, status.pluginMs);
   if (status.dropped > 0) ImGui::Text("%lld input frames dropped", status.dropped);
   if (status.bpm > 0.0)
     ImGui::Text("%dx%d   %.1f bpm (T taps)", status.outputWidth, status.outputHeight, status.bpm);

@@ -14,7 +14,9 @@ struct PanelStatus {
   double hostSeconds = 0.0;
   double fps = 0.0;
   double frameMs = 0.0;
-  double pluginMs = 0.0;  // CPU time inside the plugin's process call
+  // Wall time of the frame's calls into the plugin (beat info, events, the time and the process
+  // call, with the output cleared before it): what a slow plugin costs, GL waits included.
+  double pluginMs = 0.0;
   double bpm = 0.0;
   long long dropped = 0;  // input frames skipped because the plugin was slower than the input
   int outputWidth = 0;

@@ -1,4 +1,5 @@
-// A tempo from taps on a key: the mean of the last few intervals, restarted by a pause.
+// A tempo from taps on a key: the mean of the intervals between the last five taps (four
+// intervals; fewer until five have come), restarted by a pause.
 #pragma once
 
 namespace host {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ffglhost/CliValues.h"
+#include "ffglhost/ValueText.h"
 #include "media/ImageIO.h"
 
 namespace host {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ffglhost/CliValues.h"
+#include "ffglhost/ValueText.h"
 #include "media/OutputFiles.h"
 
 namespace host {
@@ -22,8 +22,7 @@ bool ProbeVideoSize(const std::string& path, int& width, int& height, std::strin
     return false;
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::string why;
-  if (!ParseSize(text, 1 << 20, width, height, why)) {
+  if (!ParseSize(text, 1 << 20, width, height).Ok()) {
     error = "cannot read the video " + path + ": it has no picture stream";
     return false;
   }

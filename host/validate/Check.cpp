@@ -99,8 +99,8 @@ bool Check::Deinstantiate(FFInstanceID instance, const Target& target) {
 FFResult Check::Frame(FFInstanceID instance, const Target& target, double timeMs, const std::string& what) {
   if (timeMs >= 0.0) plugin.SetTime(instance, timeMs);
   const uint32_t count = std::min<uint32_t>(UsualInputs(), static_cast<uint32_t>(inputs_.size()));
-  const FFGLTextureStruct* records[16] = {};
-  for (uint32_t i = 0; i < count && i < 16; ++i) records[i] = &inputs_[i].record;
+  const FFGLTextureStruct* records[host::kMaxHostInputs] = {};
+  for (uint32_t i = 0; i < count && i < host::kMaxHostInputs; ++i) records[i] = &inputs_[i].record;
   const std::string call = "FF_PROCESS_OPENGL" + (what.empty() ? "" : " " + what) + " at " +
                            Size(target.viewport.width, target.viewport.height);
   return Call(call, target, [&] { return plugin.Process(instance, records, count, target.framebuffer.framebuffer); });

@@ -166,10 +166,12 @@ void CheckInputs(Check& c) {
     return c.Call("FF_PROCESS_OPENGL", *target,
                   [&] { return c.plugin.Call(FF_PROCESS_OPENGL, MixedFromPointer(&frame), instance).UIntValue; });
   };
+  // One record more than any host feeds, for the frame with more inputs than the maximum.
+  constexpr uint32_t kRecords = host::kMaxHostInputs + 1;
   FFGLTextureStruct empty{48, 32, 48, 32, 0};
-  FFGLTextureStruct* zeroNames[16] = {};
-  for (uint32_t i = 0; i < 16; ++i) zeroNames[i] = &empty;
-  FFGLTextureStruct* nulls[16] = {};
+  FFGLTextureStruct* zeroNames[kRecords] = {};
+  for (uint32_t i = 0; i < kRecords; ++i) zeroNames[i] = &empty;
+  FFGLTextureStruct* nulls[kRecords] = {};
   if (c.minInputs > 0) {
     raw("a frame with fewer inputs than the minimum", c.minInputs - 1, zeroNames);
     raw("a frame with no input array", c.minInputs, nullptr);
@@ -177,8 +179,8 @@ void CheckInputs(Check& c) {
   }
   if (c.maxInputs > 0) raw("a frame with texture name 0", c.maxInputs, zeroNames);
   FFGLTextureStruct huge{1u << 30, 1u << 30, 1u << 30, 1u << 30, 0};
-  FFGLTextureStruct* hugeInputs[16] = {};
-  for (uint32_t i = 0; i < 16; ++i) hugeInputs[i] = &huge;
+  FFGLTextureStruct* hugeInputs[kRecords] = {};
+  for (uint32_t i = 0; i < kRecords; ++i) hugeInputs[i] = &huge;
   if (c.maxInputs > 0) raw("a frame whose input claims 2^30 x 2^30 pixels", c.maxInputs, hugeInputs);
   raw("a frame with more inputs than the maximum", c.maxInputs + 1, zeroNames);
   c.FrameOk(instance, *target, "after frames with bad inputs", 0.0);

@@ -73,7 +73,7 @@ void CheckCapabilities(Check& c) {
   const uint32_t maximum = c.plugin.Capability(FF_CAP_MAXIMUM_INPUT_FRAMES);
   const std::string counts = "inputs " + std::to_string(minimum) + ".." + std::to_string(maximum);
   if (minimum > maximum) c.Fail("minimum input count above the maximum: " + counts);
-  if (maximum > 16) c.Fail("no host feeds " + std::to_string(maximum) + " inputs: " + counts);
+  if (maximum > host::kMaxHostInputs) c.Fail("no host feeds " + std::to_string(maximum) + " inputs: " + counts);
   if (c.info.type == FF_SOURCE && maximum != 0) c.Fail("a source takes no inputs, it asks for " + counts);
   if (c.info.type == FF_EFFECT && (minimum > 1 || maximum < 1)) c.Fail("an effect takes one input, not " + counts);
   if (c.info.type == FF_MIXER && maximum < 2) c.Fail("a mixer takes two inputs or more, not " + counts);

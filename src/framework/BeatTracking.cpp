@@ -2,17 +2,17 @@
 
 #include <cmath>
 
+#include "ffgl/QorfxConventions.h"
+
 namespace fx {
 
 namespace {
-constexpr float kMinTempo = 1.0f;
-constexpr float kMaxTempo = 1000.0f;
 constexpr float kPhaseLimit = 8388608.0f;  // 2^23
 constexpr double kBeatsPerBar = 4.0;
 }  // namespace
 
 void ApplyBeatInfo(BeatState& state, float tempo, float barPhase) {
-  if (std::isfinite(tempo) && tempo > kMinTempo && tempo < kMaxTempo) state.tempo = tempo;
+  if (std::isfinite(tempo) && ffgl::IsBeatTempo(tempo)) state.tempo = tempo;
   if (std::isfinite(barPhase))
     state.hostBarPhase = std::fabs(barPhase) < kPhaseLimit ? barPhase - std::floor(barPhase) : 0.0f;
 }

@@ -21,8 +21,9 @@ struct BeatFrame {
   bool barCrossed = false;
 };
 
-// The host's beat info: a tempo outside (1, 1000) or not finite is ignored; a finite phase is
-// reduced to its fraction (0 beyond 2^23, where a float has no fraction left).
+// The host's beat info: a tempo outside the range beat info carries (ffgl::IsBeatTempo) or not
+// finite is ignored; a finite phase is reduced to its fraction (0 beyond 2^23, where a float
+// has no fraction left).
 void ApplyBeatInfo(BeatState& state, float tempo, float barPhase);
 
 // Advances the beat by one frame of `timeStep` seconds.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ffgl/PlugMain.h"
+#include "ffgl/QorfxConventions.h"
 #include "framework/Clock.h"
 #include "framework/TimeStep.h"
 #include "gl/CurrentContext.h"
@@ -17,7 +18,7 @@ namespace {
 // Process-wide: read from the environment at the first frame of any instance, then kept.
 // Instances on other threads may start their first frames at the same moment.
 double FixedTimeStepSetting() {
-  static const double setting = ParseFixedTimeStep(std::getenv("FXQOR_FIXED_DT"));
+  static const double setting = ParseFixedTimeStep(std::getenv(ffgl::kFixedTimeStepVariable));
   return setting;
 }
 

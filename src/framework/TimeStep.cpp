@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "ffgl/QorfxConventions.h"
 #include "framework/DecimalText.h"
 
 namespace fx {
 
 namespace {
 
-constexpr double kMaxTimeStep = 0.1;
 constexpr double kFirstTimeStep = 1.0 / 60.0;
 
 }  // namespace
@@ -21,7 +21,7 @@ double ParseFixedTimeStep(const char* text) {
 double NextTimeStep(double fixedSetting, double now, double& lastClock) {
   if (fixedSetting > 0.0) {
     lastClock = now;
-    return std::min(fixedSetting, kMaxTimeStep);
+    return std::min(fixedSetting, ffgl::kMaxTimeStep);
   }
   if (lastClock < 0.0) {
     lastClock = now;
@@ -29,7 +29,7 @@ double NextTimeStep(double fixedSetting, double now, double& lastClock) {
   }
   const double d = now - lastClock;
   lastClock = now;
-  return d >= 0.0 ? std::min(d, kMaxTimeStep) : kFirstTimeStep;  // also 1/60 when d is NaN
+  return d >= 0.0 ? std::min(d, ffgl::kMaxTimeStep) : kFirstTimeStep;  // also 1/60 when d is NaN
 }
 
 }  // namespace fx

@@ -1,6 +1,6 @@
-// The frame time step: measured from the monotonic clock, limited to 0.1 s so a stalled
-// host does not make the simulation jump, or fixed by the FXQOR_FIXED_DT variable for
-// reproducible renders.
+// The frame time step: measured from the monotonic clock, capped (ffgl::kMaxTimeStep) so a
+// stalled host does not make the simulation jump, or fixed by the FXQOR_FIXED_DT variable
+// (ffgl::kFixedTimeStepVariable) for reproducible renders.
 #pragma once
 
 namespace fx {

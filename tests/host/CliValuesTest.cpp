@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ffglhost/CliValues.h"
+#include "commands/CliValues.h"
+#include "ffglhost/ValueText.h"
 
 namespace host {
 namespace {
@@ -68,16 +69,20 @@ TEST(CliValues, SizesStopAtTheLimitAndNeverOverflow) {
   for (const auto& c : cases) {
     int w = 0;
     int h = 0;
-    std::string error;
-    EXPECT_EQ(ParseSize(c.text, 16384, w, h, error), c.ok) << c.text;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << ": " << error;
+    const Status status = ParseSize(c.text, 16384, w, h);
+    EXPECT_EQ(status.Ok(), c.ok) << c.text;
+    EXPECT_NE(status.message.find(c.says), std::string::npos) << c.text << ": " << status.message;
   }
   int w = 0;
   int h = 0;
-  std::string error;
-  ASSERT_TRUE(ParseSize("640x360", 16384, w, h, error));
+  ASSERT_TRUE(ParseSize("640x360", 16384, w, h).Ok());
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 360);
+  // The kind, never the wording, tells a command to name the GL limit that was passed.
+  for (const char* beyond : {"16385x10", "10x16385", "99999999999999999999x10", "4294967936x360"})
+    EXPECT_EQ(ParseSize(beyond, 16384, w, h).kind, StatusKind::kBeyondLimit) << beyond;
+  for (const char* bad : {"640x", "0x360", "-640x360", "640"})
+    EXPECT_EQ(ParseSize(bad, 16384, w, h).kind, StatusKind::kBadValue) << bad;
 }
 
 TEST(CliValues, ColoursAndFrameLists) {

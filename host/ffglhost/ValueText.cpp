@@ -1,9 +1,8 @@
-#include "ffglhost/CliValues.h"
+#include "ffglhost/ValueText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 
 namespace host {
@@ -34,47 +33,40 @@ bool ParseWholeNumber(const std::string& text, long long& value) {
 
 namespace {
 
-bool ParseSide(const std::string& text, int maxSide, const char* which, int& side, std::string& error) {
+Status ParseSide(const std::string& text, int maxSide, const char* which, int& side) {
   const bool digits =
       !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   long long parsed = 0;
+  const auto beyond = [&] {
+    return Status::Failed(StatusKind::kBeyondLimit, std::string("the ") + which + " " + text +
+                                                        " exceeds this OpenGL's limit of " + std::to_string(maxSide));
+  };
   if (!digits || !ParseWholeNumber(text, parsed)) {
     // Digits that overflow are still a size, just far too large.
-    if (digits) {
-      error = std::string("the ") + which + " " + text + " exceeds this OpenGL's limit of " + std::to_string(maxSide);
-      return false;
-    }
-    error = std::string("the ") + which + " \"" + text + "\" is not a whole number";
-    return false;
+    if (digits) return beyond();
+    return Status::Failed(StatusKind::kBadValue,
+                          std::string("the ") + which + " \"" + text + "\" is not a whole number");
   }
-  if (parsed < 1) {
-    error = std::string("the ") + which + " must be at least 1";
-    return false;
-  }
-  if (parsed > maxSide) {
-    error = std::string("the ") + which + " " + text + " exceeds this OpenGL's limit of " + std::to_string(maxSide);
-    return false;
-  }
+  if (parsed < 1) return Status::Failed(StatusKind::kBadValue, std::string("the ") + which + " must be at least 1");
+  if (parsed > maxSide) return beyond();
   side = static_cast<int>(parsed);
-  return true;
+  return Status();
 }
 
 }  // namespace
 
-bool ParseSize(const std::string& text, int maxSide, int& width, int& height, std::string& error) {
+Status ParseSize(const std::string& text, int maxSide, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) {
-    error = "wants WxH, e.g. 640x360, got \"" + text + "\"";
-    return false;
-  }
+  if (x == std::string::npos)
+    return Status::Failed(StatusKind::kBadValue, "wants WxH, e.g. 640x360, got \"" + text + "\"");
   int w = 0;
   int h = 0;
-  if (!ParseSide(text.substr(0, x), maxSide, "width", w, error) ||
-      !ParseSide(text.substr(x + 1), maxSide, "height", h, error))
-    return false;
+  Status status = ParseSide(text.substr(0, x), maxSide, "width", w);
+  if (status.Ok()) status = ParseSide(text.substr(x + 1), maxSide, "height", h);
+  if (!status.Ok()) return status;
   width = w;
   height = h;
-  return true;
+  return status;
 }
 
 bool ParseColour(const std::string& text, float rgb[3], std::string& error) {
@@ -114,27 +106,6 @@ bool ParseColour(const std::string& text, float rgb[3], std::string& error) {
   return true;
 }
 
-bool ParseFrameList(const std::string& text, std::vector<long long>& frames, std::string& error) {
-  std::vector<long long> parsed;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    long long frame = 0;
-    if (!ParseWholeNumber(part, frame) || frame < 0) {
-      error = "wants frame numbers from 0, separated by commas, got \"" + text + "\"";
-      return false;
-    }
-    parsed.push_back(frame);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  std::sort(parsed.begin(), parsed.end());
-  parsed.erase(std::unique(parsed.begin(), parsed.end()), parsed.end());
-  frames = std::move(parsed);
-  return true;
-}
-
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -150,19 +121,6 @@ std::string CNumber(double value, int significantDigits) {
   std::string text = buffer;
   for (char& c : text)
     if (c == ',') c = '.';
-  return text;
-}
-
-std::string Counted(long long count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-std::string Listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-    text += items[i];
-  }
   return text;
 }
 
