@@ -51,7 +51,9 @@ void Ffmpeg(std::vector<std::string> args) {
 // A photograph's traits: a smooth sky-to-ground gradient, a subject with soft edges, sensor grain.
 std::string MakePhotograph(const std::string& folder) {
   const std::string path = folder + "/photo.png";
-  Ffmpeg({"-f", "lavfi", "-i", "gradients=s=160x90:c0=0x1c3a6e:c1=0xd9b38c:x0=0:y0=0:x1=0:y1=90", "-vf",
+  // A point outside the picture (y 90 of rows 0 to 89) makes the gradient source pick a random
+  // line; the seed fixes the rest of what it picks.
+  Ffmpeg({"-f", "lavfi", "-i", "gradients=s=160x90:c0=0xd9b38c:c1=0x1c3a6e:x0=0:y0=0:x1=0:y1=89:seed=1", "-vf",
           "drawbox=x=62:y=18:w=34:h=66:color=0x8a2a20:t=fill,gblur=sigma=1.5,noise=alls=14:allf=t,format=rgb24",
           "-frames:v", "1", path});
   return path;
@@ -93,7 +95,7 @@ TEST(QorfxFootage, APhotographIsRenderedAtItsOwnSizeOrTheGivenOne) {
   // The graded photograph shows through, changed by the effect, the right way up: away from the
   // subject (the side columns), the output's top rows are nearer the photograph's sky than its
   // ground and its bottom rows nearer the ground. An input read upside down, another picture or a
-  // blank frame fails; the grain (random in every run) averages out over the bands.
+  // blank frame fails.
   const double change = host::MeanAbsDifference(host::ImageView(input, 160, 90), host::ImageView(output, 160, 90));
   EXPECT_GT(change, 0.01) << "the effect changed nothing";
   const auto bandMean = [](const std::vector<float>& pixels, int y0, int y1) {
