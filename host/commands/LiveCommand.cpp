@@ -56,7 +56,8 @@ int CheckOptions(const LiveOptions& o, LiveChecks& checks) {
     if (!file->empty())
       if (const int code = CheckOutputFile(*file, option, o.overwrite, o.run.inputs, error))
         return code == 2 ? Usage(error) : Failure(error);
-  if (!o.virtualCamera.empty() && !VirtualCamera::CheckTarget(o.virtualCamera, error)) return Usage(error);
+  if (!o.virtualCamera.empty() && !VirtualCamera::CheckTarget(o.virtualCamera, error))
+    return Usage("--virtual-camera " + error);
   // A device or a pipe is a stream's target; an existing file would be written over.
   std::error_code ec;
   if (!o.virtualCamera.empty() && fs::is_regular_file(o.virtualCamera, ec) && !o.overwrite)

@@ -44,6 +44,12 @@ int Failure(const std::string& command, const std::string& message) {
   return 1;
 }
 
+std::string SettingError(const Status& status) {
+  if (status.kind == StatusKind::kNoValue) return "--set " + status.message;
+  if (status.kind == StatusKind::kNotSettable) return status.message + " from the command line";
+  return status.message;
+}
+
 bool PrepareOutputFolder(const std::string& folder, std::string& error) {
   const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
   std::error_code ec;
@@ -181,8 +187,8 @@ int PluginRun::Open(const RunOptions& o, EffectSession& session) {
   const bool opaqueFirst = camera_.empty() && count > 0 && inputs[0].Opaque();
   bool keysWholePicture = false;
   const Status applied = ApplySettings(session, o.settings, o.greenScreen, opaqueFirst, firstPulses, keysWholePicture);
-  if (applied.kind == StatusKind::kBadValue) return Usage(c, "--set: " + applied.message);
-  if (!applied.Ok()) return Failure(c, applied.message);
+  if (applied.kind == StatusKind::kRefused) return Failure(c, applied.message);
+  if (!applied.Ok()) return Usage(c, "--set: " + SettingError(applied));
   if (keysWholePicture)
     std::fprintf(stderr,
                  "qorfx %s: note: the input has no transparency, so \"Subject Key\" (Input Alpha) keys the whole "

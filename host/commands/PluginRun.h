@@ -10,6 +10,7 @@
 #include "commands/PluginInputs.h"
 #include "ffglhost/EffectSession.h"
 #include "ffglhost/FrameLoop.h"
+#include "ffglhost/Status.h"
 #include "media/InputSource.h"
 #include "media/Video.h"
 
@@ -18,6 +19,10 @@ namespace host {
 // "qorfx COMMAND: MESSAGE" on standard error, and the exit code: 2 bad usage, 1 failure.
 int Usage(const std::string& command, const std::string& message);
 int Failure(const std::string& command, const std::string& message);
+
+// A setting ResolveSetting refused, as the command line words it: --set and --at take the same
+// NAME=VALUE, and both name --set when the value is missing.
+std::string SettingError(const Status& status);
 
 // A file a run will write, checked before its first frame: never one of `inputs`, an existing
 // file only with `overwrite`, and its folder made and taking a file. 0, or the exit code with

@@ -183,7 +183,8 @@ int RunRender(const RenderOptions& o) {
   }
   for (const auto& [frame, setting] : planned) {
     std::vector<ParameterAction> actions;
-    if (!ResolveSetting(session.Parameters(), setting, actions, error)) return Usage("--at: " + error);
+    const Status resolved = ResolveSetting(session.Parameters(), setting, actions);
+    if (!resolved.Ok()) return Usage("--at: " + SettingError(resolved));
     for (const ParameterAction& a : actions) schedule.At(frame, a);
     // A frame the render never reaches is most likely a slip.
     if (frames > 0 && frame >= frames)
@@ -209,7 +210,10 @@ int RunRender(const RenderOptions& o) {
         if (fs::equivalent(fs::path(o.outDir) / earlier, file, ec))
           return Usage("the input " + file + " is a file of the earlier render in " + o.outDir +
                        "; render into another --out");
-    if (!PrepareRenderFolder(RealFiles(), o.outDir, names, o.overwrite, error)) return Failure(error);
+    const Status folder = PrepareRenderFolder(RealFiles(), o.outDir, names, o.overwrite);
+    if (folder.kind == StatusKind::kEarlierOutput)
+      return Failure(folder.message + ": choose another --out, or give --overwrite to replace them");
+    if (!folder.Ok()) return Failure(folder.message);
   }
   long long written = 0;
   // A render that fails before its first frame leaves nothing behind: not its record, nor a

@@ -125,7 +125,8 @@ int SheetCommand::Run() {
   std::vector<ParameterAction> actions;
   std::vector<long long> actionFrames;
   for (const auto& [frame, setting] : planned) {
-    if (!ResolveSetting(panel, setting, actions, error)) return Usage("--at: " + error);
+    const Status resolved = ResolveSetting(panel, setting, actions);
+    if (!resolved.Ok()) return Usage("--at: " + SettingError(resolved));
     actionFrames.resize(actions.size(), frame);
     if (frame >= frames)
       std::fprintf(stderr, "qorfx sheet: note: \"%s\" at frame %lld is past the last frame (%lld): it never happens\n",

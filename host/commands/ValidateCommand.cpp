@@ -65,6 +65,7 @@ int ValidateCommand::Run() {
   options.skip = skip;
   options.inProcess = inProcess;
   options.timeoutSeconds = timeoutSeconds;
+  options.repeatSeed = "--seed repeats this sequence";
 
   std::printf("qorfx validate %s at strictness %d, seed %u%s\n", options.pluginPath.c_str(), options.strictness,
               options.seed, inProcess ? ", in-process" : "");
@@ -72,9 +73,10 @@ int ValidateCommand::Run() {
   validate::Report report;
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  const int code = validate::Validate(options, report, error, PrintOutcome, nullptr);
-  if (code == 2) {
-    std::fprintf(stderr, "qorfx validate: %s\n", error.c_str());
+  const validate::RunResult result = validate::Validate(options, report, error, PrintOutcome, nullptr);
+  if (result == validate::RunResult::kUnknownName || result == validate::RunResult::kNotAPlugin) {
+    std::fprintf(stderr, "qorfx validate: %s%s\n", error.c_str(),
+                 result == validate::RunResult::kUnknownName ? " (see --list)" : "");
     return 2;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -95,7 +97,7 @@ int ValidateCommand::Run() {
     std::printf("%d warnings (counted as passed)\n", report.Count(Status::kWarning));
   std::printf("%d passed, %d failed, %d skipped\n", report.Count(Status::kPassed) + report.Count(Status::kWarning),
               report.Count(Status::kFailed) + crashed + timedOut, report.Count(Status::kSkipped));
-  return code;
+  return result == validate::RunResult::kSomeFailed ? 1 : 0;
 }
 
 }  // namespace host

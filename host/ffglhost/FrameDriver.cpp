@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace host {
 
@@ -9,15 +10,16 @@ Status ApplySettings(EffectSession& session, const std::vector<std::string>& set
                      bool opaqueInput, std::vector<uint32_t>& firstFramePulses, bool& keysWholePicture) {
   const std::vector<ParameterInfo>& panel = session.Parameters();
   std::vector<ParameterAction> actions;
-  std::string error;
-  for (const std::string& s : settings)
-    if (!ResolveSetting(panel, s, actions, error)) return Status::Failed(StatusKind::kBadValue, error);
+  for (const std::string& s : settings) {
+    Status resolved = ResolveSetting(panel, s, actions);
+    if (!resolved.Ok()) return resolved;
+  }
   const ParameterInfo* key = FindParameter(panel, "Subject Key");
   const bool keySet = key != nullptr && std::any_of(actions.begin(), actions.end(),
                                                     [&](const ParameterAction& a) { return a.index == key->index; });
   if (key != nullptr && !keySet && greenScreen) {
-    if (!ResolveSetting(panel, "Subject Key=Green Screen", actions, error))
-      return Status::Failed(StatusKind::kRefused, error);
+    Status resolved = ResolveSetting(panel, "Subject Key=Green Screen", actions);
+    if (!resolved.Ok()) return Status::Failed(StatusKind::kRefused, std::move(resolved.message));
   } else if (key != nullptr && !keySet && opaqueInput) {
     keysWholePicture = true;
   }

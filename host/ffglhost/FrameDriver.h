@@ -15,9 +15,10 @@ namespace host {
 
 // The settings resolved (as ResolveSetting reads them) and sent to the plugin. A green-screen
 // input picks the "Green Screen" key unless the settings name one; events fired by a setting come
-// back in `firstFramePulses`. kBadValue: a setting does not fit the plugin's panel; kRefused: the
-// plugin refused a value, or has no green-screen key. `keysWholePicture` is set when the input is
-// opaque and left to the key that takes its alpha, which then keys the whole picture.
+// back in `firstFramePulses`. A setting that does not fit the plugin's panel fails with
+// ResolveSetting's status; kRefused: the plugin refused a value, or has no green-screen key.
+// `keysWholePicture` is set when the input is opaque and left to the key that takes its alpha,
+// which then keys the whole picture.
 Status ApplySettings(EffectSession& session, const std::vector<std::string>& settings, bool greenScreen,
                      bool opaqueInput, std::vector<uint32_t>& firstFramePulses, bool& keysWholePicture);
 

@@ -82,8 +82,8 @@ std::vector<std::string> NearNames(const std::vector<ParameterInfo>& panel, cons
   return names;
 }
 
-bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& setting,
-                    std::vector<ParameterAction>& actions, std::string& error) {
+Status ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& setting,
+                      std::vector<ParameterAction>& actions) {
   const size_t eq = setting.find('=');
   const std::string name = setting.substr(0, eq);
   const bool hasValue = eq != std::string::npos;
@@ -91,11 +91,11 @@ bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& 
 
   const ParameterInfo* p = FindParameter(panel, name);
   if (p == nullptr) {
-    error = "no parameter \"" + name + "\"";
+    std::string error = "no parameter \"" + name + "\"";
     const std::vector<std::string> near = NearNames(panel, name);
     for (size_t i = 0; i < near.size(); ++i) error += (i == 0 ? "; did you mean \"" : ", \"") + near[i] + "\"";
     if (near.empty()) error += " (qorfx info lists them)";
-    return false;
+    return Status::Failed(StatusKind::kBadValue, error);
   }
   const std::string quoted = "\"" + p->name + "\"";
   ParameterAction action;
@@ -103,36 +103,29 @@ bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& 
 
   if (p->type == FF_TYPE_EVENT) {
     float on = 1.0f;
-    if (hasValue && (!ParseBoolean(value, on) || on == 0.0f)) {
-      error = quoted + " is an event: give it alone or as " + p->name + "=1 to fire it once";
-      return false;
-    }
+    if (hasValue && (!ParseBoolean(value, on) || on == 0.0f))
+      return Status::Failed(StatusKind::kBadValue,
+                            quoted + " is an event: give it alone or as " + p->name + "=1 to fire it once");
     action.kind = ParameterAction::Kind::kPulse;
     action.value = 1.0f;
     actions.push_back(action);
-    return true;
+    return Status();
   }
-  if (!hasValue) {
-    error = "--set wants NAME=VALUE, got \"" + setting + "\"";
-    return false;
-  }
+  if (!hasValue) return Status::Failed(StatusKind::kNoValue, "wants NAME=VALUE, got \"" + setting + "\"");
   if (IsTextParameterType(p->type)) {
     action.kind = ParameterAction::Kind::kText;
     action.text = value;
     actions.push_back(action);
-    return true;
+    return Status();
   }
-  if (p->type == FF_TYPE_BUFFER) {
-    error = quoted + " is a buffer parameter, which cannot be set from the command line";
-    return false;
-  }
+  if (p->type == FF_TYPE_BUFFER)
+    return Status::Failed(StatusKind::kNotSettable, quoted + " is a buffer parameter, which cannot be set");
   if (p->type == FF_TYPE_BOOLEAN) {
-    if (!ParseBoolean(value, action.value)) {
-      error = quoted + " is on or off (on/off, true/false, 1/0), not \"" + value + "\"";
-      return false;
-    }
+    if (!ParseBoolean(value, action.value))
+      return Status::Failed(StatusKind::kBadValue,
+                            quoted + " is on or off (on/off, true/false, 1/0), not \"" + value + "\"");
     actions.push_back(action);
-    return true;
+    return Status();
   }
   if (p->type == FF_TYPE_OPTION) {
     const std::string entry = Unquoted(value);
@@ -140,16 +133,16 @@ bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& 
       if (SameName(e.name, entry)) {
         action.value = e.value;
         actions.push_back(action);
-        return true;
+        return Status();
       }
     }
     long long at = 0;
     if (ParseWholeNumber(entry, at) && at >= 0 && at < static_cast<long long>(p->options.size())) {
       action.value = p->options[static_cast<size_t>(at)].value;
       actions.push_back(action);
-      return true;
+      return Status();
     }
-    error = quoted + " has no entry \"" + entry + "\"; give an entry's name or index:";
+    std::string error = quoted + " has no entry \"" + entry + "\"; give an entry's name or index:";
     for (size_t i = 0; i < p->options.size(); ++i)
       error += (i == 0 ? " " : ", ") + std::to_string(i) + " \"" + p->options[i].name + "\"";
     // A number that is an entry's value, not its index, is the likely mix-up.
@@ -160,41 +153,35 @@ bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& 
           error += " (" + entry + " is the value of entry " + std::to_string(i) + ")";
           break;
         }
-    return false;
+    return Status::Failed(StatusKind::kBadValue, error);
   }
   if (IsColourStart(panel, *p) && (value.find(',') != std::string::npos || value.rfind('#', 0) == 0)) {
     float rgb[3];
     std::string why;
-    if (!ParseColour(value, rgb, why)) {
-      error = quoted + " " + why;
-      return false;
-    }
+    if (!ParseColour(value, rgb, why)) return Status::Failed(StatusKind::kBadValue, quoted + " " + why);
     for (int c = 0; c < 3; ++c) {
       ParameterAction channel = action;
       channel.index = p->index + static_cast<uint32_t>(c);
       channel.value = rgb[c];
       actions.push_back(channel);
     }
-    return true;
+    return Status();
   }
   double number = 0.0;
   const std::string range = Number(p->minimum) + " to " + Number(p->maximum);
   if (!ParseNumber(value, number)) {
-    error = quoted + " wants a number from " + range +
-            (IsColourStart(panel, *p) ? " (or a colour r,g,b or #rrggbb)" : "") + ", got \"" + value + "\"";
-    return false;
+    const char* orColour = IsColourStart(panel, *p) ? " (or a colour r,g,b or #rrggbb)" : "";
+    return Status::Failed(StatusKind::kBadValue,
+                          quoted + " wants a number from " + range + orColour + ", got \"" + value + "\"");
   }
-  if (p->type == FF_TYPE_INTEGER && number != static_cast<double>(static_cast<long long>(number))) {
-    error = quoted + " wants a whole number from " + range + ", got \"" + value + "\"";
-    return false;
-  }
-  if (number < p->minimum || number > p->maximum) {
-    error = quoted + " is " + range + "; " + value + " is outside it";
-    return false;
-  }
+  if (p->type == FF_TYPE_INTEGER && number != static_cast<double>(static_cast<long long>(number)))
+    return Status::Failed(StatusKind::kBadValue,
+                          quoted + " wants a whole number from " + range + ", got \"" + value + "\"");
+  if (number < p->minimum || number > p->maximum)
+    return Status::Failed(StatusKind::kBadValue, quoted + " is " + range + "; " + value + " is outside it");
   action.value = static_cast<float>(number);
   actions.push_back(action);
-  return true;
+  return Status();
 }
 
 }  // namespace host

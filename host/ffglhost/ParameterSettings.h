@@ -1,4 +1,4 @@
-// `--set NAME=VALUE` resolved against a plugin's panel, by what a user sees there: names in any
+// A NAME=VALUE setting resolved against a plugin's panel, by what a user sees there: names in any
 // case, option entries by name or index, on/off for booleans, colours on the colour's first
 // parameter, text as text and events as a one-frame pulse. A value outside the parameter's
 // range is an error that shows the range; nothing is clamped behind the user's back.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ffglhost/PluginHost.h"
+#include "ffglhost/Status.h"
 
 namespace host {
 
@@ -25,9 +26,10 @@ struct ParameterAction {
 };
 
 // Appends what one "NAME=VALUE" (or a bare event "NAME") asks for: one action, three for a
-// colour. False with `error` set (naming the parameter, the range or the near names).
-bool ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& setting,
-                    std::vector<ParameterAction>& actions, std::string& error);
+// colour. kBadValue names the parameter, the range or the near names; kNoValue: a name that is
+// no event came alone; kNotSettable: a buffer parameter, which no text sets.
+Status ResolveSetting(const std::vector<ParameterInfo>& panel, const std::string& setting,
+                      std::vector<ParameterAction>& actions);
 
 // The panel's parameter of that name in any case, or null.
 const ParameterInfo* FindParameter(const std::vector<ParameterInfo>& panel, const std::string& name);

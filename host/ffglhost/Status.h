@@ -10,9 +10,13 @@ namespace host {
 
 enum class StatusKind {
   kOk,
-  kBadValue,     // what was given is not a value the step takes
-  kBeyondLimit,  // a value larger than this OpenGL can hold
-  kRefused,      // the plugin refused what it was sent, or lacks what was asked of it
+  kBadValue,       // what was given is not a value the step takes
+  kNoValue,        // a name was given without the value it needs
+  kBeyondLimit,    // a value larger than this OpenGL can hold
+  kNotSettable,    // a parameter no text can set (a buffer)
+  kRefused,        // the plugin refused what it was sent, or lacks what was asked of it
+  kEarlierOutput,  // files of an earlier run are in the way; only a request to overwrite replaces them
+  kFileSystem,     // a folder or file could not be made, written or removed
 };
 
 struct Status {

@@ -10,7 +10,7 @@ namespace host {
 
 bool VirtualCamera::CheckTarget(const std::string& target, std::string& error) {
   if (target.rfind("/dev/", 0) != 0 || IsVideoOutputDevice(target)) return true;
-  error = "--virtual-camera " + target +
+  error = target +
           " is no v4l2 output device: load the v4l2loopback module (sudo modprobe v4l2loopback) and give the "
           "/dev/videoN it makes";
   return false;

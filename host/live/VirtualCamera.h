@@ -14,7 +14,8 @@ namespace host {
 class VirtualCamera {
  public:
   // Before anything runs: a path under /dev must be a video output device, since writing a
-  // missing one would make a plain file there that no application sees. False with `error`.
+  // missing one would make a plain file there that no application sees. False with `error`,
+  // which starts with the path.
   static bool CheckTarget(const std::string& target, std::string& error);
   bool Open(const std::string& target, int width, int height, double fps, std::string& error);
   // 8-bit RGBA, rows top to bottom.

@@ -103,34 +103,32 @@ std::vector<std::string> EarlierRenderFiles(const std::string& folder) {
   return std::vector<std::string>(names.begin(), names.end());
 }
 
-bool PrepareRenderFolder(FileSink& sink, const std::string& folder, const std::vector<std::string>& names,
-                         bool overwrite, std::string& error) {
+Status PrepareRenderFolder(FileSink& sink, const std::string& folder, const std::vector<std::string>& names,
+                           bool overwrite) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot create " + folder + ": " + ec.message();
-    return false;
-  }
+  if (ec) return Status::Failed(StatusKind::kFileSystem, "cannot create " + folder + ": " + ec.message());
   const std::vector<std::string> earlier = EarlierRenderFiles(folder);
   if (!earlier.empty() && !overwrite) {
     // Name a file people can see rather than the hidden record.
-    const auto shown = std::find_if(earlier.begin(), earlier.end(), [](const std::string& n) { return n[0] != '.'; });
-    error = folder + " holds " + std::to_string(earlier.size()) + " file(s) of an earlier render (" +
-            (shown != earlier.end() ? *shown : earlier.front()) + (earlier.size() > 1 ? ", ..." : "") +
-            "): choose another --out, or give --overwrite to replace them";
-    return false;
+    const auto seen = std::find_if(earlier.begin(), earlier.end(), [](const std::string& n) { return n[0] != '.'; });
+    const std::string shown = (seen != earlier.end() ? *seen : earlier.front()) + (earlier.size() > 1 ? ", ..." : "");
+    return Status::Failed(StatusKind::kEarlierOutput, folder + " holds " + std::to_string(earlier.size()) +
+                                                          " file(s) of an earlier render (" + shown + ")");
   }
   for (const std::string& name : earlier) {
     fs::remove(fs::path(folder) / name, ec);
-    if (ec) {
-      error = "cannot remove " + (fs::path(folder) / name).string() + ": " + ec.message();
-      return false;
-    }
+    if (ec)
+      return Status::Failed(StatusKind::kFileSystem,
+                            "cannot remove " + (fs::path(folder) / name).string() + ": " + ec.message());
   }
   std::string record;
   for (const std::string& name : names) record += name + "\n";
-  return WriteFileAtomically(sink, (fs::path(folder) / kManifestName).string(),
-                             std::vector<uint8_t>(record.begin(), record.end()), error);
+  std::string error;
+  if (!WriteFileAtomically(sink, (fs::path(folder) / kManifestName).string(),
+                           std::vector<uint8_t>(record.begin(), record.end()), error))
+    return Status::Failed(StatusKind::kFileSystem, error);
+  return Status();
 }
 
 std::string FrameFileName(long long frame, long long frameCount) {

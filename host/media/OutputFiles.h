@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ffglhost/Status.h"
+
 namespace host {
 
 // Where output bytes go: the real file system, or a fake behind the same interface in tests.
@@ -41,10 +43,11 @@ constexpr const char* kManifestName = ".qorfx-render";
 std::vector<std::string> EarlierRenderFiles(const std::string& folder);
 
 // Makes `folder` ready for a render that writes `names` (file names inside it): creates it, and
-// refuses (false, `error` set) when it holds files of an earlier render unless `overwrite`,
-// which removes those files first and nothing else. Then records `names` in the folder.
-bool PrepareRenderFolder(FileSink& sink, const std::string& folder, const std::vector<std::string>& names,
-                         bool overwrite, std::string& error);
+// refuses (kEarlierOutput, naming a file) when it holds files of an earlier render unless
+// `overwrite`, which removes those files first and nothing else. Then records `names` in the
+// folder. kFileSystem when a step fails.
+Status PrepareRenderFolder(FileSink& sink, const std::string& folder, const std::vector<std::string>& names,
+                           bool overwrite);
 
 // frame_0000.png style names; widened past four digits only for renders that need it.
 std::string FrameFileName(long long frame, long long frameCount);

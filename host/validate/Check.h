@@ -12,6 +12,7 @@
 #include "ffglhost/GlState.h"
 #include "ffglhost/HostGl.h"
 #include "ffglhost/PluginHost.h"
+#include "validate/Validator.h"
 
 namespace validate {
 
@@ -31,8 +32,13 @@ struct Target {
 
 class Check {
  public:
-  Check(Sink& sink, host::PluginHost& plugin, const std::string& path, uint32_t seed, int strictness)
-      : plugin(plugin), path(path), seed(seed), strictness(strictness), sink_(sink) {}
+  Check(Sink& sink, host::PluginHost& plugin, const Options& options)
+      : plugin(plugin),
+        path(options.pluginPath),
+        seed(options.seed),
+        repeatSeed(options.repeatSeed),
+        strictness(options.strictness),
+        sink_(sink) {}
   ~Check();
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
@@ -50,6 +56,7 @@ class Check {
   host::PluginHost& plugin;
   const std::string path;
   const uint32_t seed;
+  const std::string repeatSeed;  // Options::repeatSeed
   const int strictness;
   host::PluginDescription info;
   std::vector<host::ParameterInfo> parameters;

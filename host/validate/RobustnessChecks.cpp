@@ -9,7 +9,7 @@ namespace validate {
 
 void CheckRandomSequence(Check& c) {
   constexpr int kSteps = 400;
-  c.Note("seed " + std::to_string(c.seed) + " (--seed repeats this sequence)");
+  c.Note("seed " + std::to_string(c.seed) + (c.repeatSeed.empty() ? "" : " (" + c.repeatSeed + ")"));
   std::mt19937 random(c.seed);
   auto below = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
   uint32_t width = 64, height = 36;

@@ -99,7 +99,7 @@ void RunTest(void* context, Sink& sink) {
   sink.Line('R', reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   host::PluginHost plugin;
   {
-    Check check(sink, plugin, run.options->pluginPath, run.options->seed, run.options->strictness);
+    Check check(sink, plugin, *run.options);
     if (!run.entry->loadsItself) {
       if (!plugin.Load(run.options->pluginPath)) {
         check.Fail(plugin.Error());
@@ -202,15 +202,15 @@ bool Matches(const std::string& name, const std::vector<std::string>& patterns) 
   return false;
 }
 
-int Validate(const Options& options, Report& report, std::string& error, void (*progress)(const Outcome&, void*),
-             void* progressContext) {
+RunResult Validate(const Options& options, Report& report, std::string& error, void (*progress)(const Outcome&, void*),
+                   void* progressContext) {
   for (const auto* list : {&options.only, &options.skip})
     for (const std::string& pattern : *list) {
       bool known = false;
       for (const TestEntry& t : Tests()) known = known || Matches(t.name, {pattern});
       if (!known) {
-        error = "no test or group is named \"" + pattern + "\" (see --list)";
-        return 2;
+        error = "no test or group is named \"" + pattern + "\"";
+        return RunResult::kUnknownName;
       }
     }
   report.pluginPath = options.pluginPath;
@@ -231,7 +231,7 @@ int Validate(const Options& options, Report& report, std::string& error, void (*
     error = preflightEnd.kind != ChildEnd::kExited ? options.pluginPath + " crashed while loading: " + preflightEnd.how
             : preflight.details.empty()            ? options.pluginPath + " is not an FFGL plugin"
                                                    : preflight.details.front();
-    return 2;
+    return RunResult::kNotAPlugin;
   }
 
   for (const TestEntry& entry : Tests()) {
@@ -262,7 +262,7 @@ int Validate(const Options& options, Report& report, std::string& error, void (*
     if (progress != nullptr) progress(report.tests.back(), progressContext);
   }
   const bool bad = report.Count(Status::kFailed) + report.Count(Status::kCrashed) + report.Count(Status::kTimedOut) > 0;
-  return bad ? 1 : 0;
+  return bad ? RunResult::kSomeFailed : RunResult::kNothingFailed;
 }
 
 std::string ReportJson(const Report& report, const std::string& toolVersion) {

@@ -1,4 +1,4 @@
-// Runs the validation tests chosen by strictness, --only and --skip on one plugin, each in a
+// Runs the validation tests chosen by strictness and by name on one plugin, each in a
 // child process unless asked otherwise, and gathers the report the command prints and writes
 // as JSON.
 #pragma once
@@ -21,6 +21,9 @@ struct Options {
   std::vector<std::string> skip;
   bool inProcess = false;
   double timeoutSeconds = 120.0;
+  // Shown beside the seed a seeded test used: how the caller's user runs that sequence again
+  // ("--seed repeats this sequence"). Empty: the seed alone.
+  std::string repeatSeed;
 };
 
 struct Outcome {
@@ -48,11 +51,14 @@ struct Report {
 // Whether a test named `name` is chosen by `patterns` (a full name, or its group before the dot).
 bool Matches(const std::string& name, const std::vector<std::string>& patterns);
 
-// Exit code 0 when nothing failed, crashed or timed out; 1 otherwise; 2 (with `error`) when the
-// plugin cannot be loaded as an FFGL plugin or a name in --only/--skip is unknown. `progress`
-// is called as each test ends.
-int Validate(const Options& options, Report& report, std::string& error, void (*progress)(const Outcome&, void*),
-             void* progressContext);
+// How a run ended: the chosen tests ran and none failed, crashed or timed out, or some did; or
+// none ran (with `error` set), because a name in `only` or `skip` is no test or group, or the
+// plugin cannot be loaded as an FFGL plugin.
+enum class RunResult { kNothingFailed, kSomeFailed, kUnknownName, kNotAPlugin };
+
+// `progress` is called as each test ends.
+RunResult Validate(const Options& options, Report& report, std::string& error, void (*progress)(const Outcome&, void*),
+                   void* progressContext);
 
 std::string ReportJson(const Report& report, const std::string& toolVersion);
 

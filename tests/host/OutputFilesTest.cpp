@@ -77,8 +77,8 @@ TEST(OutputFiles, RealWritesReportTheSystemsReason) {
 TEST(OutputFiles, AnEarlierRenderIsRecognisedAndOnlyItsFilesRemoved) {
   const std::string folder = hosttest::FreshFolder("earlier");
   const std::string outside = hosttest::FreshFolder("earlier_outside");
-  std::string error;
-  ASSERT_TRUE(PrepareRenderFolder(RealFiles(), folder, {"frame_0000.png", "take.mp4"}, false, error)) << error;
+  const Status made = PrepareRenderFolder(RealFiles(), folder, {"frame_0000.png", "take.mp4"}, false);
+  ASSERT_TRUE(made.Ok()) << made.message;
   for (const char* name : {"frame_0000.png", "take.mp4", "frame_12345.png", "contact_sheet.png",
                            ".qorfx-partial-frame_0001.png", "frame_0001.png.bak", "frame_x.png", "notes.txt"})
     std::ofstream(folder + "/" + name) << "x";
@@ -90,11 +90,15 @@ TEST(OutputFiles, AnEarlierRenderIsRecognisedAndOnlyItsFilesRemoved) {
   EXPECT_EQ(EarlierRenderFiles(folder),
             (std::vector<std::string>{".qorfx-partial-frame_0001.png", ".qorfx-render", "contact_sheet.png",
                                       "frame_0000.png", "frame_12345.png", "take.mp4"}));
-  EXPECT_FALSE(PrepareRenderFolder(RealFiles(), folder, {"frame_0000.png"}, false, error));
-  EXPECT_NE(error.find("--overwrite"), std::string::npos);
+  const Status refused = PrepareRenderFolder(RealFiles(), folder, {"frame_0000.png"}, false);
+  EXPECT_EQ(refused.kind, StatusKind::kEarlierOutput) << refused.message;
+  // It names a file people can see, not the hidden record.
+  EXPECT_NE(refused.message.find("6 file(s) of an earlier render (contact_sheet.png, ...)"), std::string::npos)
+      << refused.message;
   EXPECT_TRUE(fs::exists(folder + "/take.mp4")) << "a refusal removes nothing";
 
-  ASSERT_TRUE(PrepareRenderFolder(RealFiles(), folder, {"frame_0000.png"}, true, error)) << error;
+  const Status replaced = PrepareRenderFolder(RealFiles(), folder, {"frame_0000.png"}, true);
+  ASSERT_TRUE(replaced.Ok()) << replaced.message;
   EXPECT_EQ(hosttest::FilesIn(folder),
             (std::vector<std::string>{".qorfx-render", "frame_0001.png.bak", "frame_x.png", "notes.txt"}));
   EXPECT_TRUE(fs::exists(outside + "/victim.txt"));

@@ -32,6 +32,7 @@ std::vector<ParameterInfo> Panel() {
       Param(8, "Caption", FF_TYPE_TEXT),
       Param(9, "Steps", FF_TYPE_INTEGER, 1.0f, 8.0f),
       Param(10, "Background", FF_TYPE_OPTION),
+      Param(11, "Spectrum", FF_TYPE_BUFFER),
   };
   panel[0].options = {{"Clear Water", 0.0f}, {"Mercury", 3.0f}, {"Gold Liquid", 4.0f}};
   panel[10].options = {{"Blue Stage", 0.0f}, {"Black", 2.0f}};
@@ -67,8 +68,8 @@ TEST(ParameterSettings, ValuesByWhatTheUserSees) {
   const std::vector<ParameterInfo> panel = Panel();
   for (const auto& c : cases) {
     std::vector<ParameterAction> actions;
-    std::string error;
-    ASSERT_TRUE(ResolveSetting(panel, c.setting, actions, error)) << c.setting << ": " << error;
+    const Status status = ResolveSetting(panel, c.setting, actions);
+    ASSERT_TRUE(status.Ok()) << c.setting << ": " << status.message;
     ASSERT_EQ(actions.size(), c.expected.size()) << c.setting;
     for (size_t i = 0; i < actions.size(); ++i) {
       EXPECT_EQ(actions[i].kind, c.expected[i].kind) << c.setting;
@@ -83,12 +84,13 @@ TEST(ParameterSettings, ErrorsSayWhatWouldBeRight) {
   const struct {
     const char* setting;
     std::vector<const char*> says;
+    StatusKind kind = StatusKind::kBadValue;
   } cases[] = {
       {"Water Amount=1.5", {"\"Water Amount\"", "0 to 1", "1.5"}},
       {"Flow Up=-1.01", {"-1 to 1"}},
       {"Water Amount=0,5", {"number", "0 to 1"}},
       {"Water Amount=0.5abc", {"number"}},
-      {"Water Amount", {"NAME=VALUE"}},
+      {"Water Amount", {"NAME=VALUE", "\"Water Amount\""}, StatusKind::kNoValue},
       {"Watr Amount=1", {"did you mean", "\"Water Amount\""}},
       {"amount=1", {"\"Water Amount\""}},
       {"Zebra=1", {"qorfx info"}},
@@ -102,14 +104,16 @@ TEST(ParameterSettings, ErrorsSayWhatWouldBeRight) {
       {"Splash=0", {"event"}},
       {"Steps=2.5", {"whole number"}},
       {"Steps=9", {"1 to 8"}},
+      {"spectrum=1", {"\"Spectrum\"", "buffer"}, StatusKind::kNotSettable},
   };
   const std::vector<ParameterInfo> panel = Panel();
   for (const auto& c : cases) {
     std::vector<ParameterAction> actions;
-    std::string error;
-    EXPECT_FALSE(ResolveSetting(panel, c.setting, actions, error)) << c.setting;
+    const Status status = ResolveSetting(panel, c.setting, actions);
+    EXPECT_EQ(status.kind, c.kind) << c.setting << ": " << status.message;
     EXPECT_TRUE(actions.empty()) << c.setting;
-    for (const char* s : c.says) EXPECT_NE(error.find(s), std::string::npos) << c.setting << ": " << error;
+    for (const char* s : c.says)
+      EXPECT_NE(status.message.find(s), std::string::npos) << c.setting << ": " << status.message;
   }
 }
 
@@ -118,8 +122,7 @@ TEST(ParameterSettings, TextNeverBecomesAFloat) {
   const std::vector<ParameterInfo> panel = Panel();
   for (const char* setting : {"Caption=0.5", "Caption=1", "caption=#ff0000", "CAPTION=on"}) {
     std::vector<ParameterAction> actions;
-    std::string error;
-    ASSERT_TRUE(ResolveSetting(panel, setting, actions, error)) << setting;
+    ASSERT_TRUE(ResolveSetting(panel, setting, actions).Ok()) << setting;
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].kind, Kind::kText) << setting;
   }

@@ -69,6 +69,7 @@ TEST(QorfxCommand, ExitCodesAndMessagesNameTheOption) {
       {{"render", "--set", "Water Amount=2"}, 2, "0 to 1"},
       {{"render", "--set", "Water Amount=0,5"}, 2, "Water Amount"},
       {{"render", "--set", "Style=Lava"}, 2, "Mercury"},
+      {{"render", "--set", "Water Amount"}, 2, "--set: --set wants NAME=VALUE, got \"Water Amount\""},
       {{"sheet", "--tile", "x"}, 2, "--tile"},
       {{"sheet", "--rows", "Water Amount"}, 2, "--rows"},
       {{"info", "/nonexistent/plugin.so"}, 1, "/nonexistent/plugin.so"},

@@ -218,6 +218,12 @@ TEST(QorfxParts, AtSetsAParameterOrFiresAnEventAtAFrame) {
        "\"Rename\" at frame 7 is past the last frame (2)"},
       {"a frame without its setting", {"--at", "1"}, 2, {}, "--at wants a frame and a NAME[=VALUE]"},
       {"an unknown name", {"--at", "1", "Nonsense"}, 2, {}, "--at: "},
+      {"a value left out", {"--at", "1", "Max Age"}, 2, {}, "--at: --set wants NAME=VALUE, got \"Max Age\""},
+      {"a buffer",
+       {"--at", "1", "Sound=1"},
+       2,
+       {},
+       "\"Sound\" is a buffer parameter, which cannot be set from the command line"},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -18,7 +18,8 @@ std::string FaultPlugin(const std::string& name) {
 }
 
 // Runs `only` (empty: every test but the one-off 4096x2160 frame), each in its own child process.
-validate::Report Validate(const std::string& plugin, int& code, const std::vector<std::string>& only = {}) {
+validate::Report Validate(const std::string& plugin, validate::RunResult& result,
+                          const std::vector<std::string>& only = {}) {
   validate::Options options;
   options.pluginPath = plugin;
   options.strictness = 10;
@@ -29,8 +30,8 @@ validate::Report Validate(const std::string& plugin, int& code, const std::vecto
   options.timeoutSeconds = only.empty() ? 120.0 : 10.0;
   validate::Report report;
   std::string error;
-  code = validate::Validate(options, report, error, nullptr, nullptr);
-  EXPECT_NE(code, 2) << error;
+  result = validate::Validate(options, report, error, nullptr, nullptr);
+  EXPECT_TRUE(result == validate::RunResult::kNothingFailed || result == validate::RunResult::kSomeFailed) << error;
   return report;
 }
 
@@ -91,9 +92,9 @@ class PlantedFaults : public ::testing::TestWithParam<PlantedFault> {};
 
 TEST_P(PlantedFaults, AreReportedByTheirTest) {
   const PlantedFault& fault = GetParam();
-  int code = 0;
-  const validate::Report report = Validate(FaultPlugin(fault.plugin), code, {fault.test});
-  EXPECT_EQ(code, 1);
+  validate::RunResult result{};
+  const validate::Report report = Validate(FaultPlugin(fault.plugin), result, {fault.test});
+  EXPECT_EQ(result, validate::RunResult::kSomeFailed);
   const validate::Outcome* outcome = Find(report, fault.test);
   ASSERT_NE(outcome, nullptr);
   EXPECT_EQ(outcome->status, fault.status) << Describe(*outcome);
@@ -115,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Validate, PlantedFaults, ::testing::ValuesIn(kFaults),
                          });
 
 TEST(Validate, ACleanPluginPassesEveryTest) {
-  int code = 0;
-  const validate::Report report = Validate(FaultPlugin("clean"), code);
-  EXPECT_EQ(code, 0);
+  validate::RunResult result{};
+  const validate::Report report = Validate(FaultPlugin("clean"), result);
+  EXPECT_EQ(result, validate::RunResult::kNothingFailed);
   EXPECT_EQ(report.pluginId, "XFLT");
   EXPECT_FALSE(report.renderer.empty());
   for (const validate::Outcome& o : report.tests) {
@@ -127,16 +128,18 @@ TEST(Validate, ACleanPluginPassesEveryTest) {
   }
 }
 
-TEST(Validate, ALibraryThatIsNoPluginIsAUsageError) {
+TEST(Validate, ALibraryThatIsNoPluginOrAnUnknownNameRunsNothing) {
   validate::Options options;
   options.pluginPath = std::string(QORFX_FAULT_PLUGIN_DIR) + "/no-such-plugin.so";
   validate::Report report;
   std::string error;
-  EXPECT_EQ(validate::Validate(options, report, error, nullptr, nullptr), 2);
+  EXPECT_EQ(validate::Validate(options, report, error, nullptr, nullptr), validate::RunResult::kNotAPlugin);
   EXPECT_NE(error.find("no-such-plugin.so"), std::string::npos) << error;
   options.pluginPath = FaultPlugin("clean");
   options.only = {"gl.nothing"};
-  EXPECT_EQ(validate::Validate(options, report, error, nullptr, nullptr), 2);
+  EXPECT_EQ(validate::Validate(options, report, error, nullptr, nullptr), validate::RunResult::kUnknownName);
+  EXPECT_NE(error.find("\"gl.nothing\""), std::string::npos) << error;
+  EXPECT_TRUE(report.tests.empty());
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ std::string LastLines(const std::string& text, int count) {
 struct CommandRun {
   std::vector<std::string> args;
   int exitCode;
-  const char* closing;  // the last lines printed, or nothing to check
+  const char* closing;         // the last lines printed, or nothing to check
+  const char* says = nullptr;  // somewhere in what it prints, or nothing to check
 };
 
 const CommandRun kRuns[] = {
@@ -37,7 +38,15 @@ const CommandRun kRuns[] = {
      1,
      "1 crashed, 0 timed out (counted as failed)\n1 passed, 1 failed, 0 skipped\n"},
     {{"validate", Plugin("clean"), "--strictness", "11"}, 2, nullptr},
-    {{"validate", Plugin("clean"), "--only", "gl.nothing"}, 2, nullptr},
+    {{"validate", Plugin("clean"), "--only", "gl.nothing"},
+     2,
+     nullptr,
+     "qorfx validate: no test or group is named \"gl.nothing\" (see --list)\n"},
+    // A seeded test says how to repeat its sequence.
+    {{"validate", Plugin("clean"), "--only", "robust.random", "--seed", "3"},
+     0,
+     "1 passed, 0 failed, 0 skipped\n",
+     "seed 3 (--seed repeats this sequence)\n"},
     {{"validate", std::string(QORFX_FAULT_PLUGIN_DIR) + "/missing.so"}, 2, nullptr},
 };
 
@@ -50,6 +59,10 @@ TEST(ValidateCommand, ExitCodesAndTally) {
     if (run.closing != nullptr) {
       const int lines = static_cast<int>(std::count(run.closing, run.closing + std::strlen(run.closing), '\n'));
       EXPECT_EQ(LastLines(result.out, lines), run.closing) << command << "\n" << result.out;
+    }
+    if (run.says != nullptr) {
+      EXPECT_NE((result.out + result.err).find(run.says), std::string::npos) << command << "\n"
+                                                                             << result.out << result.err;
     }
   }
 }
