@@ -130,9 +130,11 @@ bool Tidewrap::RenderFrame(const fx::FxFrame& frame) {
     if (result == fxgl::EnsureResult::Remade && (pass == PassId::Matte || &target == &targets_.wake.Current()))
       historyRemade = true;
   });
+  // Before the failure returns: the next frame finds these targets made and must still restart.
+  if (historyRemade) wakePassesSinceRestart_ = 0;
   if (failed) return false;
   const bool keyJumped = MatteJumped();
-  if (historyRemade || keyJumped) wakePassesSinceRestart_ = 0;
+  if (keyJumped) wakePassesSinceRestart_ = 0;
 
   effectTime_ = AdvanceEffectTime(effectTime_, ParamValue(speed_), frame.timeStep);
   setup.time = ShaderTime(effectTime_);

@@ -80,7 +80,8 @@ class FramePipelineTest : public testsupport::GlTest {
   void Resize(uint32_t w, uint32_t h) { ASSERT_EQ(effect_->Resize(FFGLViewportStruct{0, 0, w, h}), FF_SUCCESS); }
 
   // One host frame into an output of the current viewport's size; the record holds only this frame.
-  void Frame() {
+  void Frame() { ASSERT_EQ(Process(), FF_SUCCESS); }
+  FFResult Process() {
     const FFGLViewportStruct& vp = effect_->GetCurrentViewport();
     output_.Ensure(static_cast<int32_t>(vp.width), static_cast<int32_t>(vp.height), GL_RGBA16F, GL_LINEAR,
                    GL_CLAMP_TO_EDGE);
@@ -88,8 +89,9 @@ class FramePipelineTest : public testsupport::GlTest {
     FFGLTextureStruct texture{kInputW, kInputH, kInputW, kInputH, input_.name};
     FFGLTextureStruct* list[1] = {&texture};
     ProcessOpenGLStruct process{1, list, output_.framebuffer};
-    ASSERT_EQ(effect_->ProcessOpenGL(&process), FF_SUCCESS);
-    ASSERT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+    const FFResult result = effect_->ProcessOpenGL(&process);
+    EXPECT_EQ(testsupport::DrainGlErrors(), static_cast<unsigned>(GL_NO_ERROR));
+    return result;
   }
 
   // The program that drew first into the host's framebuffer this frame: the composite's for the
@@ -269,6 +271,41 @@ TEST_F(FramePipelineTest, OutputChangeThatMovesOnlyTheFieldRemakesOnlyTheFieldIt
   EXPECT_EQ(TargetsMade(), 3);
   EXPECT_EQ(Wake("uReset"), 0.0f);
   EXPECT_EQ(recorder_.Record().Uniform(noiseField_, "uRes")[0], 501.0f);
+}
+
+// The driver refuses framebuffers once this many more have been checked (negative: never).
+int gFramebuffersBeforeRefusal = -1;
+PFNGLCHECKFRAMEBUFFERSTATUSPROC gRealCheck = nullptr;
+GLenum APIENTRY RefusingLaterCheck(GLenum target) {
+  const GLenum real = gRealCheck(target);
+  if (gFramebuffersBeforeRefusal < 0) return real;
+  return gFramebuffersBeforeRefusal-- > 0 ? real : GL_FRAMEBUFFER_UNSUPPORTED;
+}
+
+// A frame that remakes the matte and the wake, then fails on a later target, leaves the restart
+// to the frame that succeeds: the new targets hold no history the wake may continue, though the
+// next frame finds them made already.
+TEST_F(FramePipelineTest, ARestartSurvivesAFrameThatFailsAfterRemakingTheWakesHistory) {
+  Init(64, 36);
+  Frame();
+  Frame();
+  Frame();
+  ASSERT_EQ(Wake("uReset"), 0.0f);
+  Resize(128, 72);
+  gRealCheck = fxgl::gl.glCheckFramebufferStatus;
+  fxgl::gl.glCheckFramebufferStatus = &RefusingLaterCheck;
+  // The test's output at the new size, then the two mattes and the two wakes (made first) pass;
+  // the warp's framebuffer is refused.
+  gFramebuffersBeforeRefusal = 5;
+  const FFResult failed = Process();
+  fxgl::gl.glCheckFramebufferStatus = gRealCheck;
+  gFramebuffersBeforeRefusal = -1;
+  ASSERT_EQ(failed, FF_FAIL);
+  ASSERT_EQ(TargetsMade(), 7) << "every target was tried; all after the wakes refused";
+  for (const float reset : {1.0f, 1.0f, 0.0f}) {
+    Frame();
+    EXPECT_EQ(Wake("uReset"), reset);
+  }
 }
 
 TEST_F(FramePipelineTest, WakeFeedFollowsSpreadSplashAndTimeStep) {
