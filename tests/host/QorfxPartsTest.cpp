@@ -108,6 +108,25 @@ std::string Text(const std::string& path) {
   return text.str();
 }
 
+// The lines of a plugin's record, one a frame, without their line ends.
+std::vector<std::string> Lines(const std::string& path) {
+  std::istringstream text(Text(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// The parts plugin rendered at 8x8 for `frames` frames with `args` added, writing what it gets
+// each frame to `record`.
+QorfxResult RenderParts(const std::string& record, int frames, const std::vector<std::string>& args) {
+  QorfxRun run;
+  run.args = {"render", "--plugin",     kParts, "--size", "8x8", "--frames", std::to_string(frames),
+              "--out",  record + "_out"};
+  run.args.insert(run.args.end(), args.begin(), args.end());
+  run.environment = {{"QORFX_TEST_RECORD", record}};
+  return RunQorfx(run);
+}
+
 TEST(QorfxParts, AnOptionIsSetByTheIndexOrNameInfoShows) {
   // "Max Age" has entries 1/2, 1, 2, 4 and 16 beats, valued 0.5, 1, 2, 4, 16: an index and a
   // value are easily taken for each other.
@@ -133,11 +152,7 @@ TEST(QorfxParts, AnOptionIsSetByTheIndexOrNameInfoShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     const std::string record = folder + "/" + std::to_string(n++) + ".txt";
-    QorfxRun run;
-    run.args = {"render", "--plugin", kParts,          "--size", "8x8",    "--frames",
-                "1",      "--out",    record + "_out", "--set",  c.setting};
-    run.environment = {{"QORFX_TEST_RECORD", record}};
-    const QorfxResult r = RunQorfx(run);
+    const QorfxResult r = RenderParts(record, 1, {"--set", c.setting});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE((c.exitCode == 0 ? Text(record) : r.err).find(c.sent), std::string::npos) << r.err << Text(record);
   }
@@ -165,16 +180,11 @@ TEST(QorfxParts, AudioParametersGetTheSpectrumOfTheSound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string record = folder + "/" + std::to_string(n++) + ".txt";
-    QorfxRun run;
-    run.args = {"render", "--plugin", kParts, "--size", "8x8", "--frames", "4", "--out", record + "_out"};
-    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
-    run.environment = {{"QORFX_TEST_RECORD", record}};
-    const QorfxResult r = RunQorfx(run);
+    const QorfxResult r = RenderParts(record, 4, c.args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream lines(Text(record));
-    int frames = 0;
-    for (std::string line; std::getline(lines, line); ++frames) EXPECT_NE(line.find(c.each), std::string::npos) << line;
-    EXPECT_EQ(frames, 4);
+    const std::vector<std::string> lines = Lines(record);
+    for (const std::string& line : lines) EXPECT_NE(line.find(c.each), std::string::npos) << line;
+    EXPECT_EQ(lines.size(), 4u);
   }
   // The sine's amplitude is ffmpeg's 1/8 of full scale: its bin says so.
   std::istringstream first(Text(folder + "/0.txt"));
@@ -229,18 +239,12 @@ TEST(QorfxParts, AtSetsAParameterOrFiresAnEventAtAFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string record = folder + "/" + std::to_string(n++) + ".txt";
-    QorfxRun run;
-    run.args = {"render", "--plugin", kParts, "--size", "8x8", "--frames", "3", "--out", record + "_out"};
-    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
-    run.environment = {{"QORFX_TEST_RECORD", record}};
-    const QorfxResult r = RunQorfx(run);
+    const QorfxResult r = RenderParts(record, 3, c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    std::istringstream lines(Text(record));
-    std::vector<std::string> got;
-    for (std::string line; std::getline(lines, line);) got.push_back(line + "\n");
+    const std::vector<std::string> got = Lines(record);
     ASSERT_EQ(got.size(), c.frames.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NE(got[i].find(c.frames[i]), std::string::npos) << got[i];
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NE((got[i] + "\n").find(c.frames[i]), std::string::npos) << got[i];
   }
 }
 
@@ -279,9 +283,7 @@ TEST(QorfxParts, SheetTakesAtForEveryTile) {
   const QorfxResult r = RunQorfx(run);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("\"Rename\" at frame 9 is past the last frame (3)"), std::string::npos) << r.err;
-  std::istringstream lines(Text(record));
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  const std::vector<std::string> got = Lines(record);
   ASSERT_EQ(got.size(), 25u * 4u) << "4 frames in each of 25 tiles";
   for (size_t i = 0; i < got.size(); ++i)
     EXPECT_NE(got[i].find(i % 4 < 2 ? "gain 0.5" : "gain 0.25"), std::string::npos) << i << ": " << got[i];
